@@ -1,0 +1,204 @@
+#include "tcpclient.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kvx {
+
+bool ParsePort(const std::string &Text, uint16_t &Port) {
+  if (Text.empty() || Text.size() > 5)
+    return false;
+  unsigned long Value = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9')
+      return false;
+    Value = Value * 10 + static_cast<unsigned long>(C - '0');
+  }
+  if (Value == 0 || Value > 65535)
+    return false;
+  Port = static_cast<uint16_t>(Value);
+  return true;
+}
+
+TcpClient::~TcpClient() { CloseSocket(); }
+
+namespace {
+
+int WaitFor(int Handle, short Events, int TimeoutMs) {
+  pollfd P{Handle, Events, 0};
+  for (;;) {
+    int R = ::poll(&P, 1, TimeoutMs);
+    if (R < 0 && errno == EINTR)
+      continue;
+    return R;
+  }
+}
+
+int ConnectOne(const addrinfo *A, int TimeoutMs, int &Error) {
+  int H = ::socket(A->ai_family, A->ai_socktype | SOCK_CLOEXEC, A->ai_protocol);
+  if (H < 0) {
+    Error = errno;
+    return -1;
+  }
+  int Flags = ::fcntl(H, F_GETFL, 0);
+  ::fcntl(H, F_SETFL, Flags | O_NONBLOCK);
+  int R = ::connect(H, A->ai_addr, A->ai_addrlen);
+  if (R < 0 && errno == EINPROGRESS) {
+    int W = WaitFor(H, POLLOUT, TimeoutMs);
+    if (W == 0) {
+      Error = TcpClient::TimeoutError;
+      ::close(H);
+      return -1;
+    }
+    int SoError = 0;
+    socklen_t Len = sizeof SoError;
+    ::getsockopt(H, SOL_SOCKET, SO_ERROR, &SoError, &Len);
+    R = SoError == 0 && W > 0 ? 0 : -1;
+    errno = SoError ? SoError : errno;
+  }
+  if (R < 0) {
+    Error = errno;
+    ::close(H);
+    return -1;
+  }
+  ::fcntl(H, F_SETFL, Flags);
+  int One = 1;
+  ::setsockopt(H, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
+  return H;
+}
+
+} // namespace
+
+bool TcpClient::Connect(const std::string &Host, const std::string &Port, int TimeoutMs) {
+  CloseSocket();
+  uint16_t PortNumber = 0;
+  if (!ParsePort(Port, PortNumber)) {
+    FLastError = EINVAL;
+    return false;
+  }
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;
+  Hints.ai_flags = AI_NUMERICSERV;
+  addrinfo *List = nullptr;
+  if (::getaddrinfo(Host.c_str(), Port.c_str(), &Hints, &List) != 0 || !List) {
+    FLastError = EHOSTUNREACH;
+    return false;
+  }
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  int Error = ETIMEDOUT;
+  for (addrinfo *A = List; A && FHandle < 0; A = A->ai_next) {
+    auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    Deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (Left <= 0) {
+      Error = TimeoutError;
+      break;
+    }
+    FHandle = ConnectOne(A, static_cast<int>(Left), Error);
+  }
+  ::freeaddrinfo(List);
+  if (FHandle < 0) {
+    FLastError = Error;
+    return false;
+  }
+  FLastError = 0;
+  FClosed.store(false);
+  FUnusable.store(false);
+  return true;
+}
+
+bool TcpClient::SendBuffer(const void *Data, std::size_t Length) {
+  const char *P = static_cast<const char *>(Data);
+  while (Length > 0) {
+    if (FHandle < 0) {
+      FLastError = ENOTCONN;
+      return false;
+    }
+    ssize_t N = ::send(FHandle, P, Length, MSG_NOSIGNAL);
+    if (N < 0) {
+      if (errno == EINTR)
+        continue;
+      FLastError = errno;
+      return false;
+    }
+    P += N;
+    Length -= static_cast<std::size_t>(N);
+  }
+  FLastError = 0;
+  return true;
+}
+
+std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs) {
+  char *P = static_cast<char *>(Data);
+  std::size_t Got = 0;
+  FLastError = 0;
+  while (Got < Length) {
+    if (FHandle < 0) {
+      FLastError = ENOTCONN;
+      break;
+    }
+    int W = WaitFor(FHandle, POLLIN, TimeoutMs);
+    if (W == 0) {
+      FLastError = TimeoutError;
+      break;
+    }
+    if (W < 0) {
+      FLastError = errno;
+      break;
+    }
+    ssize_t N = ::recv(FHandle, P + Got, Length - Got, 0);
+    if (N < 0) {
+      if (errno == EINTR || errno == EAGAIN)
+        continue;
+      FLastError = errno;
+      break;
+    }
+    if (N == 0) {
+      FLastError = ECONNRESET;
+      break;
+    }
+    Got += static_cast<std::size_t>(N);
+  }
+  return Got;
+}
+
+std::size_t TcpClient::RecvAvailable(void *Data, std::size_t Length) {
+  if (FHandle < 0 || Length == 0)
+    return 0;
+  ssize_t N;
+  do
+    N = ::recv(FHandle, Data, Length, MSG_DONTWAIT);
+  while (N < 0 && errno == EINTR);
+  return N > 0 ? static_cast<std::size_t>(N) : 0;
+}
+
+std::string TcpClient::ErrorText() const {
+  if (FLastError == TimeoutError)
+    return "Connection timed out";
+  if (FLastError == EINVAL)
+    return "Invalid port number";
+  if (FLastError == EHOSTUNREACH)
+    return "Host not found";
+  return std::strerror(FLastError);
+}
+
+void TcpClient::CloseSocket() {
+  if (FHandle >= 0) {
+    ::shutdown(FHandle, SHUT_RDWR);
+    ::close(FHandle);
+    FHandle = -1;
+  }
+  FClosed.store(true);
+}
+
+} // namespace kvx

@@ -1,0 +1,62 @@
+// TCP client connection to a controller: blocking sends, receives bounded by
+// poll time-outs that restart whenever data arrives.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kvx {
+
+class TcpClient {
+public:
+  // Last error after a receive that ran out of time, as the protocol layer expects it.
+  static constexpr int TimeoutError = 110;
+
+  TcpClient() = default;
+  ~TcpClient();
+  TcpClient(const TcpClient &) = delete;
+  TcpClient &operator=(const TcpClient &) = delete;
+
+  // Resolves Host, connects to Port (decimal text) within TimeoutMs. On failure
+  // LastError() and ErrorText() say why; a port that is not a number fails with EINVAL.
+  bool Connect(const std::string &Host, const std::string &Port, int TimeoutMs);
+
+  // Sends the whole block; false when the connection is gone.
+  bool SendBuffer(const void *Data, std::size_t Length);
+
+  // Receives exactly Length bytes. Each wait for more data is bounded by TimeoutMs
+  // and starts again when data arrives. Returns how many bytes arrived.
+  std::size_t RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs);
+  // Takes whatever of up to Length bytes is already waiting, without blocking.
+  std::size_t RecvAvailable(void *Data, std::size_t Length);
+
+  int LastError() const { return FLastError; }
+  std::string ErrorText() const;
+
+  // Closes the connection; safe to call more than once.
+  void CloseSocket();
+  // True once CloseSocket ran; readable from any thread.
+  bool Closed() const { return FClosed.load(); }
+
+  // After a failed reply read the byte stream is out of step with the requests:
+  // the rest of that reply may still arrive. Such a connection carries no further
+  // commands.
+  void MarkUnusable() { FUnusable.store(true); }
+  bool Unusable() const { return FUnusable.load(); }
+
+private:
+  int FHandle = -1;
+  int FLastError = 0;
+  std::atomic<bool> FClosed{false};
+  std::atomic<bool> FUnusable{false};
+};
+
+using TcpClientPtr = std::shared_ptr<TcpClient>;
+
+// Parses a decimal port text (1..65535); false for anything else.
+bool ParsePort(const std::string &Text, uint16_t &Port);
+
+} // namespace kvx

@@ -1,0 +1,189 @@
+#include "kvxprotocol.h"
+#include "cmdthread.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<double> TimeoutScale{1.0};
+
+template <class T> void AppendLittleEndian(std::string &Out, T V) {
+  for (std::size_t I = 0; I < sizeof(T); ++I)
+    Out.push_back(static_cast<char>((static_cast<uint64_t>(V) >> (8 * I)) & 0xFF));
+}
+
+template <class T> T FromLittleEndian(const unsigned char *P) {
+  uint64_t V = 0;
+  for (std::size_t I = 0; I < sizeof(T); ++I)
+    V |= static_cast<uint64_t>(P[I]) << (8 * I);
+  return static_cast<T>(V);
+}
+
+bool ReceiveExactly(const TSocketPtr &Socket, void *Data, std::size_t Length, int Timeout) {
+  if (Length == 0)
+    return true;
+  return Socket->RecvBufferEx(Data, Length, ReplyTimeout(Timeout)) == Length;
+}
+
+} // namespace
+
+int ReplyTimeout(int Milliseconds) {
+  int Scaled = static_cast<int>(Milliseconds * TimeoutScale.load());
+  return Scaled < 1 ? 1 : Scaled;
+}
+
+void SetReplyTimeoutScaleForTests(double Scale) { TimeoutScale.store(Scale); }
+
+TRequest::TRequest(uint16_t Code) { U16(Code); }
+void TRequest::U8(uint8_t V) { FData.push_back(static_cast<char>(V)); }
+void TRequest::U16(uint16_t V) { AppendLittleEndian(FData, V); }
+void TRequest::U32(uint32_t V) { AppendLittleEndian(FData, V); }
+void TRequest::I32(int32_t V) { AppendLittleEndian(FData, static_cast<uint32_t>(V)); }
+
+void TRequest::Real(float V) {
+  uint32_t Bits;
+  std::memcpy(&Bits, &V, sizeof Bits);
+  U32(Bits);
+}
+
+void TRequest::Bytes(const void *Data, std::size_t Length) {
+  FData.append(static_cast<const char *>(Data), Length);
+}
+
+void TRequest::FileData(const std::string &Data) {
+  U32(static_cast<uint32_t>(Data.size()));
+  FData.append(Data);
+}
+
+bool WriteSocketString(TRequest &Request, const std::string &S) {
+  if (S.size() > 0xFFFF) {
+    Request.Invalidate();
+    return false;
+  }
+  Request.U16(static_cast<uint16_t>(S.size()));
+  Request.Bytes(S.data(), S.size());
+  return true;
+}
+
+bool ReadSocketString(const TSocketPtr &Socket, std::string &S, int Timeout) {
+  S.clear();
+  unsigned char L[2];
+  if (!ReceiveExactly(Socket, L, 2, Timeout))
+    return false;
+  std::size_t Length = FromLittleEndian<uint16_t>(L);
+  std::string Text(Length, '\0');
+  if (!ReceiveExactly(Socket, Text.data(), Length, Timeout))
+    return false;
+  S = std::move(Text);
+  return true;
+}
+
+TKVXCommand::TKVXCommand(TSocketPtr Socket) : Socket(std::move(Socket)) {}
+TKVXCommand::~TKVXCommand() = default;
+
+bool TKVXCommand::HasSocket() const {
+  return Socket && !Socket->Closed() && !Socket->Unusable();
+}
+
+bool TKVXCommand::Execute() {
+  if (!HasSocket())
+    return false;
+  try {
+    FCommandResult = SendRequest() && ReadReply();
+  } catch (...) {
+    // Whatever was half sent or half read, the stream is no longer in step.
+    AbandonConnection();
+    FCommandResult = false;
+  }
+  return FCommandResult;
+}
+
+void TKVXCommand::ReportProgress(const std::string &Text, TCommandThread *Thread) {
+  if (!ProgressFunction)
+    return;
+  ProgressValue = Text;
+  Thread->Synchronize(ProgressFunction);
+}
+
+bool TKVXCommand::Send(const TRequest &Request) {
+  if (!Request.Valid())
+    return false;
+  CommandCode = FromLittleEndian<uint16_t>(
+      reinterpret_cast<const unsigned char *>(Request.Data().data()));
+  Socket->SendBuffer(Request.Data().data(), Request.Data().size());
+  return true;
+}
+
+void TKVXCommand::AbandonConnection() {
+  if (Socket)
+    Socket->MarkUnusable();
+}
+
+bool TKVXCommand::ReadBytes(void *Data, std::size_t Length, int Timeout) {
+  if (ReceiveExactly(Socket, Data, Length, Timeout))
+    return true;
+  AbandonConnection();
+  return false;
+}
+
+std::size_t TKVXCommand::ReceiveSome(void *Data, std::size_t Length, int Timeout) {
+  // One wait of at most Timeout; whatever arrives is accepted.
+  std::size_t Got = Socket->RecvBufferEx(Data, 1, ReplyTimeout(Timeout));
+  if (Got == 0) {
+    AbandonConnection();
+    return 0;
+  }
+  if (Length > 1)
+    Got += Socket->RecvAvailable(static_cast<char *>(Data) + 1, Length - 1);
+  return Got;
+}
+
+bool TKVXCommand::ReadU8(uint8_t &V, int Timeout) { return ReadBytes(&V, 1, Timeout); }
+
+bool TKVXCommand::ReadU16(uint16_t &V, int Timeout) {
+  unsigned char B[2];
+  if (!ReadBytes(B, 2, Timeout))
+    return false;
+  V = FromLittleEndian<uint16_t>(B);
+  return true;
+}
+
+bool TKVXCommand::ReadU32(uint32_t &V, int Timeout) {
+  unsigned char B[4];
+  if (!ReadBytes(B, 4, Timeout))
+    return false;
+  V = FromLittleEndian<uint32_t>(B);
+  return true;
+}
+
+bool TKVXCommand::ReadI32(int32_t &V, int Timeout) {
+  uint32_t U;
+  if (!ReadU32(U, Timeout))
+    return false;
+  V = static_cast<int32_t>(U);
+  return true;
+}
+
+bool TKVXCommand::ReadBool(bool &V, int Timeout) {
+  uint8_t B;
+  if (!ReadU8(B, Timeout))
+    return false;
+  V = B != 0;
+  return true;
+}
+
+bool TKVXCommand::ReadReal(float &V, int Timeout) {
+  uint32_t U;
+  if (!ReadU32(U, Timeout))
+    return false;
+  std::memcpy(&V, &U, sizeof V);
+  return true;
+}
+
+bool TKVXCommand::ReadString(std::string &S, int Timeout) {
+  if (ReadSocketString(Socket, S, Timeout))
+    return true;
+  AbandonConnection();
+  return false;
+}

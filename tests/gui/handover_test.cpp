@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/guihandover.h"
+
+namespace {
+
+class Handover : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static int Argc = 1;
+    static char Name[] = "gui_tests";
+    static char *Args[] = {Name, nullptr};
+    static char **Argv = Args;
+    static Gtk::Main Kit(Argc, Argv);
+  }
+};
+
+TEST_F(Handover, CallFromAWorkerIsServedInsideAModalDialog) {
+  kvx::GuiHandover H;
+  Gtk::Dialog Dialog("modal", true);
+  std::atomic<bool> RanInGui{false};
+  auto GuiThread = std::this_thread::get_id();
+  std::thread Worker([&] {
+    H.Synchronize([&] {
+      RanInGui = std::this_thread::get_id() == GuiThread;
+      Dialog.response(Gtk::RESPONSE_OK);
+    });
+  });
+  int Response = Dialog.run(); // the worker's call ends this loop
+  Worker.join();
+  EXPECT_EQ(Response, Gtk::RESPONSE_OK);
+  EXPECT_TRUE(RanInGui);
+}
+
+TEST_F(Handover, CallFromTheGuiThreadRunsDirectlyAndExceptionsAreReported) {
+  kvx::GuiHandover H;
+  std::string Reported;
+  kvx::GuiHandover::SetExceptionHandler([&](std::exception_ptr E) {
+    try {
+      std::rethrow_exception(E);
+    } catch (const std::exception &X) {
+      Reported = X.what();
+    }
+  });
+  bool Ran = false;
+  H.Synchronize([&] { Ran = true; });
+  EXPECT_TRUE(Ran);
+  std::thread Worker([&] { H.Synchronize([] { throw std::runtime_error("boom"); }); });
+  while (Reported.empty())
+    Gtk::Main::iteration(true);
+  Worker.join();
+  EXPECT_EQ(Reported, "boom");
+  kvx::GuiHandover::SetExceptionHandler(nullptr);
+}
+
+} // namespace

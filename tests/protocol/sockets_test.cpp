@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/tcpclient.h"
+#include "platform/udplistener.h"
+#include "support/fakecontroller.h"
+
+using test::Bytes;
+using test::FakeController;
+
+namespace {
+
+TEST(TcpClient, PortTextsThatAreNotPortsFailWithoutConnecting) {
+  for (const char *Port : {"", "abc", "0", "65536", "-1", "12a", "999999"}) {
+    kvx::TcpClient Client;
+    EXPECT_FALSE(Client.Connect("127.0.0.1", Port, 2000)) << Port;
+    EXPECT_EQ(Client.ErrorText(), "Invalid port number") << Port;
+  }
+}
+
+TEST(TcpClient, RefusedConnectionReportsAnError) {
+  uint16_t Port;
+  {
+    FakeController Closed; // take a free port, then give it back
+    Port = Closed.Port();
+  }
+  kvx::TcpClient Client;
+  EXPECT_FALSE(Client.Connect("127.0.0.1", std::to_string(Port), 2000));
+  EXPECT_NE(Client.LastError(), 0);
+}
+
+TEST(TcpClient, ExchangesBytesAndTimesOutWith110) {
+  FakeController Peer;
+  Peer.On("ping", "pong").Stall(500);
+  kvx::TcpClient Client;
+  ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
+  ASSERT_TRUE(Client.SendBuffer("ping", 4));
+  char Buffer[8] = {};
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 4, 1000), 4u);
+  EXPECT_EQ(std::string(Buffer, 4), "pong");
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 1, 50), 0u);
+  EXPECT_EQ(Client.LastError(), kvx::TcpClient::TimeoutError);
+  EXPECT_TRUE(Peer.Errors().empty());
+}
+
+TEST(TcpClient, TimeOutRestartsWheneverDataArrives) {
+  FakeController Peer;
+  Peer.Trickle("0123456789", 40); // 400 ms in all, never 150 ms without a byte
+  kvx::TcpClient Client;
+  ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
+  char Buffer[10];
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 10, 150), 10u);
+  EXPECT_EQ(std::string(Buffer, 10), "0123456789");
+}
+
+TEST(TcpClient, DroppedConnectionIsAnErrorNotATimeout) {
+  FakeController Peer;
+  Peer.Reply("ab").Drop();
+  kvx::TcpClient Client;
+  ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
+  char Buffer[4];
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 4, 2000), 2u);
+  EXPECT_NE(Client.LastError(), 0);
+  EXPECT_NE(Client.LastError(), kvx::TcpClient::TimeoutError);
+}
+
+TEST(TcpClient, CloseIsVisibleAndRepeatable) {
+  FakeController Peer;
+  kvx::TcpClient Client;
+  ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
+  EXPECT_FALSE(Client.Closed());
+  Client.CloseSocket();
+  Client.CloseSocket();
+  EXPECT_TRUE(Client.Closed());
+  EXPECT_TRUE(Peer.PeerClosed());
+  EXPECT_FALSE(Client.SendBuffer("x", 1));
+}
+
+int SendDatagram(uint16_t Port, const std::string &Data) {
+  int H = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = htons(Port);
+  int N = static_cast<int>(
+      ::sendto(H, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr *>(&A), sizeof A));
+  ::close(H);
+  return N;
+}
+
+uint16_t FreeUdpPort() {
+  int H = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(H, reinterpret_cast<sockaddr *>(&A), sizeof A);
+  socklen_t L = sizeof A;
+  ::getsockname(H, reinterpret_cast<sockaddr *>(&A), &L);
+  ::close(H);
+  return ntohs(A.sin_port);
+}
+
+TEST(UdpListener, ReceivesADatagramWithItsSender) {
+  uint16_t Port = FreeUdpPort();
+  kvx::UdpListener Listener;
+  ASSERT_TRUE(Listener.Bind(std::to_string(Port))) << Listener.ErrorText();
+  std::string Data, Sender;
+  EXPECT_FALSE(Listener.ReceivePacket(Data, Sender, 30)); // nothing yet: time-out
+  ASSERT_EQ(SendDatagram(Port, std::string("A\0b", 3)), 3);
+  ASSERT_TRUE(Listener.ReceivePacket(Data, Sender, 2000));
+  EXPECT_EQ(Data, std::string("A\0b", 3));
+  EXPECT_EQ(Sender, "127.0.0.1");
+}
+
+TEST(UdpListener, BadPortTextIsRefusedWithAMessage) {
+  for (const char *Port : {"", "port", "70000"}) {
+    kvx::UdpListener Listener;
+    EXPECT_FALSE(Listener.Bind(Port));
+    EXPECT_NE(Listener.ErrorText().find("Invalid port number"), std::string::npos);
+  }
+}
+
+} // namespace

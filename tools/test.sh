@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test (windows under Xvfb); then
+# runs the protocol tests once more under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash tools/deps.sh
+jobs=$(nproc)
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+cmake -S . -B build-test -DKVX_SANITIZE=address
+cmake --build build-test -j"$jobs"
+(cd build-test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-tsan -DKVX_SANITIZE=thread -DKVX_PROTOCOL_ONLY=ON
+cmake --build build-tsan -j"$jobs"
+# Some kernels randomise mappings more than this ThreadSanitizer accepts.
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
+(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L protocol)
