@@ -170,3 +170,12 @@ protected:
 private:
   bool FCommandResult = false;
 };
+
+// The command classes, by group.
+#include "querycommands.h"
+#include "filecommands.h"
+#include "compositecommands.h"
+#include "editcommands.h"
+#include "settingscommands.h"
+#include "definitioncommands.h"
+#include "progresscommands.h"

@@ -1,0 +1,4 @@
+// Composite groups and composite page entries.
+#pragma once
+
+#include "kvxprotocol.h"

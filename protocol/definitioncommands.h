@@ -1,0 +1,4 @@
+// Definitions and encoder modes.
+#pragma once
+
+#include "kvxprotocol.h"

@@ -1,0 +1,4 @@
+// Page and gauge editing commands.
+#pragma once
+
+#include "kvxprotocol.h"

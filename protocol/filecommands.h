@@ -1,0 +1,4 @@
+// File download, upload and directory listing.
+#pragma once
+
+#include "kvxprotocol.h"

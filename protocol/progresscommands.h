@@ -1,0 +1,4 @@
+// Long operations that report progress.
+#pragma once
+
+#include "kvxprotocol.h"

@@ -1,0 +1,4 @@
+// Version, page list, gauge list and gauge property queries.
+#pragma once
+
+#include "kvxprotocol.h"

@@ -1,0 +1,4 @@
+// Device lists and controller settings.
+#pragma once
+
+#include "kvxprotocol.h"
