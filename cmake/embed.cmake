@@ -1,0 +1,16 @@
+# Turns every forms/*.ui into a byte array in one generated source, so the
+# window layouts travel inside the binary.
+file(GLOB Layouts "${FORMS_DIR}/*.ui")
+list(SORT Layouts)
+set(Out "// Generated from forms/*.ui; do not edit.\n#include <cstddef>\n#include <map>\n#include <string>\n\nnamespace kvx {\nconst std::map<std::string, std::string> &EmbeddedLayouts() {\n  static const std::map<std::string, std::string> All = {\n")
+foreach(Layout ${Layouts})
+  get_filename_component(Name "${Layout}" NAME_WE)
+  file(READ "${Layout}" Hex HEX)
+  string(LENGTH "${Hex}" HexLength)
+  math(EXPR Length "${HexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" Escaped "${Hex}")
+  string(APPEND Out "    {\"${Name}\", std::string(\"${Escaped}\", ${Length})},\n")
+endforeach()
+string(APPEND Out "  };\n  return All;\n}\n} // namespace kvx\n")
+file(WRITE "${OUTPUT}.tmp" "${Out}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

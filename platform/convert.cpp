@@ -1,0 +1,87 @@
+#include "convert.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+
+namespace kvx {
+
+namespace {
+
+bool ParseInt(const std::string &Text, int32_t &Value) {
+  if (Text.empty())
+    return false;
+  std::size_t I = 0;
+  bool Negative = false;
+  if (Text[I] == '-' || Text[I] == '+')
+    Negative = Text[I++] == '-';
+  int Base = 10;
+  if (I < Text.size() && Text[I] == '$') {
+    Base = 16;
+    ++I;
+  } else if (I + 1 < Text.size() && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
+    Base = 16;
+    I += 2;
+  }
+  if (I >= Text.size())
+    return false;
+  int64_t V = 0;
+  for (; I < Text.size(); ++I) {
+    char C = Text[I];
+    int D;
+    if (C >= '0' && C <= '9')
+      D = C - '0';
+    else if (Base == 16 && C >= 'a' && C <= 'f')
+      D = C - 'a' + 10;
+    else if (Base == 16 && C >= 'A' && C <= 'F')
+      D = C - 'A' + 10;
+    else
+      return false;
+    V = V * Base + D;
+    if (V > 0xFFFFFFFFLL)
+      return false;
+  }
+  if (Base == 10) {
+    if (Negative ? V > 2147483648LL : V > 2147483647LL)
+      return false;
+    Value = static_cast<int32_t>(Negative ? -V : V);
+  } else {
+    // Hexadecimal spells the 32 bits themselves.
+    uint32_t Bits = static_cast<uint32_t>(V);
+    Value = static_cast<int32_t>(Negative ? 0u - Bits : Bits);
+  }
+  return true;
+}
+
+} // namespace
+
+int32_t StrToInt(const std::string &Text) {
+  int32_t Value;
+  if (!ParseInt(Text, Value))
+    throw EConvertError("\"" + Text + "\" is an invalid integer");
+  return Value;
+}
+
+int32_t StrToIntDef(const std::string &Text, int32_t Default) {
+  int32_t Value;
+  return ParseInt(Text, Value) ? Value : Default;
+}
+
+double StrToFloat(const std::string &Text) {
+  // Numbers are typed with a decimal point whatever the locale says.
+  std::string Copy = Text;
+  const char *Point = std::localeconv()->decimal_point;
+  if (Point && Point[0] && Point[0] != '.')
+    for (auto &C : Copy)
+      if (C == '.')
+        C = Point[0];
+  errno = 0;
+  char *End = nullptr;
+  double V = std::strtod(Copy.c_str(), &End);
+  if (Copy.empty() || End != Copy.c_str() + Copy.size() || errno == ERANGE ||
+      Copy.find_first_of(" \t\n") != std::string::npos)
+    throw EConvertError("\"" + Text + "\" is an invalid float");
+  return V;
+}
+
+} // namespace kvx

@@ -1,0 +1,23 @@
+// Conversion of user-typed numbers. Text that is not a number raises
+// EConvertError, which the toolkit's error box shows; nothing is sent then.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kvx {
+
+class EConvertError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Decimal (optionally signed) or "$"/"0x" hexadecimal 32-bit integer; blanks
+// around it are not accepted.
+int32_t StrToInt(const std::string &Text);
+// Like StrToInt, but gives Default instead of raising.
+int32_t StrToIntDef(const std::string &Text, int32_t Default);
+double StrToFloat(const std::string &Text);
+
+} // namespace kvx
