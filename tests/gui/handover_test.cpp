@@ -5,18 +5,13 @@
 #include <thread>
 
 #include "platform/guihandover.h"
+#include "support/guitest.h"
 
 namespace {
 
 class Handover : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static int Argc = 1;
-    static char Name[] = "gui_tests";
-    static char *Args[] = {Name, nullptr};
-    static char **Argv = Args;
-    static Gtk::Main Kit(Argc, Argv);
-  }
+  static void SetUpTestSuite() { test::InitToolkit(); }
 };
 
 TEST_F(Handover, CallFromAWorkerIsServedInsideAModalDialog) {
