@@ -1,5 +1,7 @@
 #include "guihandover.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <glib.h>
@@ -17,6 +19,7 @@ struct PendingCall {
   std::mutex Lock;
   std::condition_variable Done;
   bool Finished = false;
+  std::atomic<bool> FinishedFlag{false};
 };
 
 gboolean RunPendingCall(gpointer Data) {
@@ -26,10 +29,9 @@ gboolean RunPendingCall(gpointer Data) {
   } catch (...) {
     GuiHandover::ReportException(std::current_exception());
   }
-  {
-    std::lock_guard<std::mutex> Guard(P->Lock);
-    P->Finished = true;
-  }
+  std::lock_guard<std::mutex> Guard(P->Lock);
+  P->Finished = true;
+  P->FinishedFlag.store(true, std::memory_order_release);
   P->Done.notify_one();
   return G_SOURCE_REMOVE;
 }
@@ -50,6 +52,11 @@ void GuiHandover::Synchronize(const std::function<void()> &Call) {
   PendingCall P;
   P.Call = &Call;
   g_idle_add_full(G_PRIORITY_DEFAULT, &RunPendingCall, &P, nullptr);
+  // Most handlers are short: a brief spin saves a sleep and a wake-up.
+  auto SpinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  while (!P.FinishedFlag.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < SpinUntil)
+    std::this_thread::yield();
   std::unique_lock<std::mutex> Guard(P.Lock);
   P.Done.wait(Guard, [&P] { return P.Finished; });
 }

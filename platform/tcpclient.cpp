@@ -1,5 +1,6 @@
 #include "tcpclient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -138,48 +139,83 @@ bool TcpClient::SendBuffer(const void *Data, std::size_t Length) {
   return true;
 }
 
-std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs) {
-  char *P = static_cast<char *>(Data);
-  std::size_t Got = 0;
-  FLastError = 0;
-  while (Got < Length) {
+std::size_t TcpClient::TakeBuffered(char *Data, std::size_t Length) {
+  std::size_t N = std::min(Length, FEnd - FBegin);
+  std::memcpy(Data, FBuffer.get() + FBegin, N);
+  FBegin += N;
+  return N;
+}
+
+bool TcpClient::Fill(int TimeoutMs) {
+  FBegin = FEnd = 0;
+  for (;;) {
     if (FHandle < 0) {
       FLastError = ENOTCONN;
-      break;
+      return false;
     }
     int W = WaitFor(FHandle, POLLIN, TimeoutMs);
     if (W == 0) {
       FLastError = TimeoutError;
-      break;
+      return false;
     }
     if (W < 0) {
       FLastError = errno;
-      break;
+      return false;
     }
-    ssize_t N = ::recv(FHandle, P + Got, Length - Got, 0);
+    ssize_t N = ::recv(FHandle, FBuffer.get(), BufferSize, 0);
     if (N < 0) {
       if (errno == EINTR || errno == EAGAIN)
         continue;
       FLastError = errno;
-      break;
+      return false;
     }
     if (N == 0) {
       FLastError = ECONNRESET;
+      return false;
+    }
+    FEnd = static_cast<std::size_t>(N);
+    return true;
+  }
+}
+
+std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs) {
+  char *P = static_cast<char *>(Data);
+  FLastError = 0;
+  std::size_t Got = TakeBuffered(P, Length);
+  while (Got < Length) {
+    if (Length - Got >= BufferSize) {
+      // Large blocks go straight into the caller's memory.
+      if (FHandle < 0 || WaitFor(FHandle, POLLIN, TimeoutMs) <= 0) {
+        FLastError = FHandle < 0 ? ENOTCONN : TimeoutError;
+        break;
+      }
+      ssize_t N = ::recv(FHandle, P + Got, Length - Got, 0);
+      if (N > 0) {
+        Got += static_cast<std::size_t>(N);
+        continue;
+      }
+      if (N < 0 && (errno == EINTR || errno == EAGAIN))
+        continue;
+      FLastError = N == 0 ? ECONNRESET : errno;
       break;
     }
-    Got += static_cast<std::size_t>(N);
+    if (!Fill(TimeoutMs))
+      break;
+    Got += TakeBuffered(P + Got, Length - Got);
   }
   return Got;
 }
 
 std::size_t TcpClient::RecvAvailable(void *Data, std::size_t Length) {
-  if (FHandle < 0 || Length == 0)
-    return 0;
+  char *P = static_cast<char *>(Data);
+  std::size_t Got = TakeBuffered(P, Length);
+  if (FHandle < 0 || Got == Length)
+    return Got;
   ssize_t N;
   do
-    N = ::recv(FHandle, Data, Length, MSG_DONTWAIT);
+    N = ::recv(FHandle, P + Got, Length - Got, MSG_DONTWAIT);
   while (N < 0 && errno == EINTR);
-  return N > 0 ? static_cast<std::size_t>(N) : 0;
+  return Got + (N > 0 ? static_cast<std::size_t>(N) : 0);
 }
 
 std::string TcpClient::ErrorText() const {
@@ -198,6 +234,7 @@ void TcpClient::CloseSocket() {
     ::close(FHandle);
     FHandle = -1;
   }
+  FBegin = FEnd = 0;
   FClosed.store(true);
 }
 

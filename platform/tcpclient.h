@@ -48,7 +48,15 @@ public:
   bool Unusable() const { return FUnusable.load(); }
 
 private:
+  // Waits up to TimeoutMs and refills the receive buffer; false on time-out or error.
+  bool Fill(int TimeoutMs);
+  std::size_t TakeBuffered(char *Data, std::size_t Length);
+
   int FHandle = -1;
+  // Replies come as many small fields: one receive serves many reads.
+  static constexpr std::size_t BufferSize = 65536;
+  std::unique_ptr<char[]> FBuffer{new char[BufferSize]};
+  std::size_t FBegin = 0, FEnd = 0;
   int FLastError = 0;
   std::atomic<bool> FClosed{false};
   std::atomic<bool> FUnusable{false};
