@@ -118,6 +118,14 @@ bool TcpClient::Connect(const std::string &Host, const std::string &Port, int Ti
   return true;
 }
 
+void TcpClient::Adopt(int Handle) {
+  CloseSocket();
+  FHandle = Handle;
+  FLastError = 0;
+  FClosed.store(false);
+  FUnusable.store(false);
+}
+
 bool TcpClient::SendBuffer(const void *Data, std::size_t Length) {
   const char *P = static_cast<const char *>(Data);
   while (Length > 0) {

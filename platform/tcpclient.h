@@ -24,6 +24,9 @@ public:
   // LastError() and ErrorText() say why; a port that is not a number fails with EINVAL.
   bool Connect(const std::string &Host, const std::string &Port, int TimeoutMs);
 
+  // Takes over an already connected stream socket (a socket pair in the fuzzer).
+  void Adopt(int Handle);
+
   // Sends the whole block; false when the connection is gone.
   bool SendBuffer(const void *Data, std::size_t Length);
 
