@@ -55,8 +55,13 @@ TKVXPutFileCommand::TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName
 bool TKVXPutFileCommand::SendRequest() {
   TRequest Request(KVXCMD_PUT_FILE);
   WriteSocketString(Request, RemoteName);
-  Request.FileData(Data);
-  return Send(Request);
+  Request.U32(Size);
+  // The bytes follow the head in one block of their own: copying a whole file
+  // into the request would hold it in memory a third time.
+  if (!Send(Request))
+    return false;
+  Socket->SendBuffer(Data.data(), Data.size());
+  return true;
 }
 
 // The status is kept in Result for whoever wants it; success means only that it arrived.
