@@ -4,7 +4,7 @@
 #include <new>
 
 namespace {
-// Largest piece taken from the socket in one wait.
+// Largest chunk taken from the socket in one wait.
 constexpr std::size_t MaxReceiveChunk = 1 << 20;
 // First buffer step; later steps double what already arrived.
 constexpr std::size_t FirstBufferStep = 64 << 10;
@@ -55,7 +55,8 @@ TKVXPutFileCommand::TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName
 bool TKVXPutFileCommand::SendRequest() {
   TRequest Request(KVXCMD_PUT_FILE);
   WriteSocketString(Request, RemoteName);
-  Request.U32(Size);
+  // The size stated is always that of the bytes that follow.
+  Request.U32(static_cast<uint32_t>(Data.size()));
   // The bytes follow the head in one block of their own: copying a whole file
   // into the request would hold it in memory a third time.
   if (!Send(Request))

@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadCase{"Empty", "", 0}, DownloadCase{"Refused", "", 4}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
-TEST_F(FileCommands, DownloadArrivingInSmallPiecesEndsUpInOrder) {
-  // Byte by byte, then larger pieces with pauses shorter than the time-out,
+TEST_F(FileCommands, DownloadArrivingInSmallChunksEndsUpInOrder) {
+  // Byte by byte, then larger blocks with pauses shorter than the time-out,
   // across several steps of the growing buffer.
   std::string Content = Pattern(200 * 1024 + 77);
   Bytes Reply = Wire().File(Content).U8(0);
