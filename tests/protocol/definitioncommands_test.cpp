@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "protocol/kvxprotocol.h"
+#include "support/fakecontroller.h"
+
+using test::Bytes;
+using test::FakeController;
+using test::Wire;
+
+namespace {
+
+class DefinitionCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetReplyTimeoutScaleForTests(0.05); // 2000 ms -> 100 ms
+    Socket = std::make_shared<kvx::TcpClient>();
+    ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
+  }
+  void TearDown() override {
+    SetReplyTimeoutScaleForTests(1.0);
+    for (const auto &E : Peer.Errors())
+      ADD_FAILURE() << E;
+  }
+  FakeController Peer;
+  TSocketPtr Socket;
+};
+
+TEST_F(DefinitionCommands, DefinitionsArriveAsStringTriplesWithoutStatus) {
+  Peer.On(Wire().U16(29),
+          Wire().I32(2).Str("MAXRPM").Str("8000").Str("word").Str("NAME").Str("").Str("string"));
+  TKVXGetDefinitionsCommand C(Socket);
+  EXPECT_TRUE(C.Execute());
+  ASSERT_EQ(C.Definitions.Count(), 2);
+  TDefinition *D = C.Definitions.GetItem(0);
+  EXPECT_EQ(D->Name, "MAXRPM");
+  EXPECT_EQ(D->Definition, "8000");
+  EXPECT_EQ(D->Datatype, "word");
+  EXPECT_EQ(C.Definitions.GetItem(1)->Name, "NAME");
+  EXPECT_EQ(C.Definitions.GetItem(1)->Definition, "");
+  EXPECT_EQ(C.Definitions.GetItem(1)->Datatype, "string");
+  EXPECT_TRUE(C.HasSocket());
+}
+
+TEST_F(DefinitionCommands, EncoderModesCarryTheirOwnIndex) {
+  Peer.On(Wire().U16(54), Wire().U8(3)
+                              .U8(1).Str("PrevPage").Str("NextPage").Str("Select")
+                              .U8(2).Str("").Str("").Str("")
+                              .U8(5).Str("VolDown").Str("VolUp").Str("Mute"));
+  TKVXGetEncoderModesCommand C(Socket);
+  EXPECT_TRUE(C.Execute());
+  ASSERT_EQ(C.Modes.Count(), 3);
+  EXPECT_EQ(C.Modes.GetItem(0)->Index, 1);
+  EXPECT_EQ(C.Modes.GetItem(0)->LeftAction, "PrevPage");
+  EXPECT_EQ(C.Modes.GetItem(0)->RightAction, "NextPage");
+  EXPECT_EQ(C.Modes.GetItem(0)->PressAction, "Select");
+  EXPECT_EQ(C.Modes.GetItem(1)->Index, 2);
+  EXPECT_EQ(C.Modes.GetItem(2)->Index, 5);
+  EXPECT_EQ(C.Modes.GetItem(2)->PressAction, "Mute");
+}
+
+// Counts that mean "no records": nothing more is read, so the link stays in
+// step and the next command gets its own reply.
+TEST_F(DefinitionCommands, EmptyTablesReadNothingMore) {
+  struct Case {
+    Bytes Request, Reply;
+    std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
+    std::function<int(TKVXCommand &)> Count;
+  };
+  const Case Cases[] = {
+      {Wire().U16(29), Wire().I32(0),
+       [](TSocketPtr S) { return std::make_unique<TKVXGetDefinitionsCommand>(S); },
+       [](TKVXCommand &C) { return dynamic_cast<TKVXGetDefinitionsCommand &>(C).Definitions.Count(); }},
+      {Wire().U16(29), Wire().I32(-3),
+       [](TSocketPtr S) { return std::make_unique<TKVXGetDefinitionsCommand>(S); },
+       [](TKVXCommand &C) { return dynamic_cast<TKVXGetDefinitionsCommand &>(C).Definitions.Count(); }},
+      {Wire().U16(54), Wire().U8(0),
+       [](TSocketPtr S) { return std::make_unique<TKVXGetEncoderModesCommand>(S); },
+       [](TKVXCommand &C) { return dynamic_cast<TKVXGetEncoderModesCommand &>(C).Modes.Count(); }},
+  };
+  for (const Case &Each : Cases) {
+    Peer.On(Each.Request, Each.Reply).On(Wire().U16(31).I32(0), Wire().U8(6));
+    auto C = Each.Make(Socket);
+    EXPECT_TRUE(C->Execute());
+    EXPECT_EQ(Each.Count(*C), 0);
+    TKVXDeleteDefinitionCommand Next(Socket, 0);
+    EXPECT_TRUE(Next.Execute());
+    EXPECT_EQ(Next.Result(), 6);
+  }
+  EXPECT_TRUE(Peer.WaitDone());
+}
+
+TEST_F(DefinitionCommands, HugeDefinitionCountIsBoundedByWhatArrives) {
+  Peer.On(Wire().U16(29), Wire().I32(0x7FFFFFFF).Str("A").Str("1").Str("word"));
+  TKVXGetDefinitionsCommand C(Socket);
+  EXPECT_FALSE(C.Execute());
+  ASSERT_EQ(C.Definitions.Count(), 1);
+  EXPECT_EQ(C.Definitions.GetItem(0)->Name, "A");
+  EXPECT_FALSE(C.HasSocket());
+}
+
+TEST_F(DefinitionCommands, TruncatedRecordIsNotKept) {
+  Peer.On(Wire().U16(54), Wire().U8(2).U8(1).Str("L").Str("R").Str("P").U8(2).Str("L").Str("R"));
+  TKVXGetEncoderModesCommand C(Socket);
+  EXPECT_FALSE(C.Execute());
+  ASSERT_EQ(C.Modes.Count(), 1);
+  EXPECT_EQ(C.Modes.GetItem(0)->Index, 1);
+
+  FakeController Fresh;
+  auto S = std::make_shared<kvx::TcpClient>();
+  ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
+  Fresh.On(Wire().U16(29), Wire().I32(2).Str("A").Str("1").Str("word").Str("B").Str("2"));
+  TKVXGetDefinitionsCommand D(S);
+  EXPECT_FALSE(D.Execute());
+  ASSERT_EQ(D.Definitions.Count(), 1);
+  EXPECT_EQ(D.Definitions.GetItem(0)->Name, "A");
+  for (const auto &E : Fresh.Errors())
+    ADD_FAILURE() << E;
+}
+
+// The update and delete commands: exact request bytes, and which status
+// values count as success.
+struct StatusCase {
+  const char *Name;
+  std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
+  Bytes Request;
+  bool OnlyZeroSucceeds;
+};
+
+class DefinitionStatus : public DefinitionCommands,
+                         public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(DefinitionStatus, WritesTheRequestAndJudgesTheStatus) {
+  for (uint8_t Status : {0, 1}) {
+    FakeController Fresh;
+    auto S = std::make_shared<kvx::TcpClient>();
+    ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
+    Fresh.On(GetParam().Request, Wire().U8(Status));
+    auto C = GetParam().Make(S);
+    EXPECT_EQ(C->Execute(), Status == 0 || !GetParam().OnlyZeroSucceeds) << int(Status);
+    EXPECT_EQ(C->Result(), Status);
+    EXPECT_TRUE(C->HasSocket());
+    EXPECT_TRUE(Fresh.WaitDone());
+    for (const auto &E : Fresh.Errors())
+      ADD_FAILURE() << E;
+  }
+  Peer.Expect(GetParam().Request);
+  auto C = GetParam().Make(Socket);
+  EXPECT_FALSE(C->Execute()); // the status never arrives
+}
+
+const StatusCase StatusCases[] = {
+    {"UpdateDefinition",
+     [](TSocketPtr S) {
+       return std::make_unique<TKVXUpdateDefinitionCommand>(S, 300, "MAXRPM", "8000", "word");
+     },
+     Wire().U16(30).Raw(Bytes("\x2c\x01\x00\x00", 4)).Str("MAXRPM").Str("8000").Str("word"), false},
+    {"DeleteDefinition",
+     [](TSocketPtr S) { return std::make_unique<TKVXDeleteDefinitionCommand>(S, -2); },
+     Wire().U16(31).I32(-2), false},
+    {"UpdateEncoderMode",
+     [](TSocketPtr S) {
+       return std::make_unique<TKVXUpdateEncoderModeCommand>(S, 7, "Left", "", "Press");
+     },
+     Wire().U16(55).Raw("\x07").Str("Left").Str("").Str("Press"), true},
+    {"DeleteEncoderMode",
+     [](TSocketPtr S) { return std::make_unique<TKVXDeleteEncoderModeCommand>(S, 255); },
+     Wire().U16(56).U8(255), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DefinitionStatus, ::testing::ValuesIn(StatusCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+} // namespace

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "protocol/kvxprotocol.h"
+#include "support/fakecontroller.h"
+#include "support/probecommand.h"
+
+using test::Bytes;
+using test::FakeController;
+using test::Wire;
+
+namespace {
+
+class FileCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetReplyTimeoutScaleForTests(0.05); // 2000 ms -> 100 ms
+    Socket = std::make_shared<kvx::TcpClient>();
+    ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
+  }
+  void TearDown() override {
+    SetReplyTimeoutScaleForTests(1.0);
+    for (const auto &E : Peer.Errors())
+      ADD_FAILURE() << E;
+  }
+  static Bytes GetRequest(const std::string &Name) { return Wire().U16(7).Str(Name); }
+  static std::string Pattern(std::size_t N) {
+    std::string S(N, '\0');
+    for (std::size_t I = 0; I < N; ++I)
+      S[I] = static_cast<char>((I * 131 + I / 251) & 0xFF);
+    return S;
+  }
+  FakeController Peer;
+  TSocketPtr Socket;
+};
+
+struct DownloadCase {
+  const char *Name;
+  std::string Content;
+  uint8_t Status;
+};
+
+class Downloads : public FileCommands, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(Downloads, DeliverTheBytesAndKeepTheVerdictInResult) {
+  const DownloadCase &Case = GetParam();
+  Peer.On(GetRequest("c:\\scripts\\boost.pas"), Wire().File(Case.Content).U8(Case.Status));
+  TKVXGetFileCommand C(Socket, "c:\\scripts\\boost.pas");
+  // A refused file is still a complete reply: the handlers judge Result.
+  EXPECT_TRUE(C.Execute());
+  EXPECT_EQ(C.Result(), Case.Status);
+  EXPECT_EQ(C.Size, Case.Content.size());
+  EXPECT_EQ(C.Received, Case.Content.size());
+  EXPECT_EQ(C.Data, Case.Content);
+  std::string S = "old";
+  C.GetContents(S);
+  EXPECT_EQ(S, Case.Content);
+  EXPECT_TRUE(C.HasSocket());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Downloads,
+    ::testing::Values(DownloadCase{"Text", "program Boost;\r\nbegin\r\nend.", 0},
+                      DownloadCase{"Binary", std::string("\0\xff\0\x01", 4), 0},
+                      DownloadCase{"Empty", "", 0}, DownloadCase{"Refused", "", 4}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(FileCommands, DownloadArrivingInSmallChunksEndsUpInOrder) {
+  // Byte by byte, then larger blocks with pauses shorter than the time-out,
+  // across several steps of the growing buffer.
+  std::string Content = Pattern(200 * 1024 + 77);
+  Bytes Reply = Wire().File(Content).U8(0);
+  Peer.Expect(GetRequest("c:\\fonts\\big.ttf")).Trickle(Reply.substr(0, 40), 2);
+  for (std::size_t At = 40; At < Reply.size(); At += 30000)
+    Peer.Reply(Reply.substr(At, 30000)).Stall(30);
+  TKVXGetFileCommand C(Socket, "c:\\fonts\\big.ttf");
+  EXPECT_TRUE(C.Execute());
+  EXPECT_EQ(C.Received, Content.size());
+  EXPECT_TRUE(C.Data == Content);
+  EXPECT_TRUE(Peer.WaitDone());
+}
+
+TEST_F(FileCommands, DownloadWhoseConnectionDropsFailsWithWhatArrived) {
+  std::string Content = Pattern(1000);
+  Peer.Expect(GetRequest("c:\\kvx.ini")).Reply(Wire().U32(1000).Raw(Content.substr(0, 400))).Drop();
+  TKVXGetFileCommand C(Socket, "c:\\kvx.ini");
+  EXPECT_FALSE(C.Execute());
+  EXPECT_EQ(C.Size, 1000u);
+  EXPECT_EQ(C.Received, 400u);
+  EXPECT_EQ(C.Data, Content.substr(0, 400));
+  EXPECT_EQ(C.Result(), 0);
+  EXPECT_FALSE(C.HasSocket());
+}
+
+TEST_F(FileCommands, AnnouncedSizeDoesNotBuyMemoryTheBytesDoNotFill) {
+  // A size near 4 GiB followed by a few bytes and silence: the reply fails
+  // after one wait, having held only a small buffer.
+  Peer.Expect(GetRequest("c:\\x")).Reply(Wire().U32(0xFFFFFFF0u).Raw("abc"));
+  TKVXGetFileCommand C(Socket, "c:\\x");
+  EXPECT_FALSE(C.Execute());
+  EXPECT_EQ(C.Size, 0xFFFFFFF0u);
+  EXPECT_EQ(C.Received, 3u);
+  EXPECT_EQ(C.Data, "abc");
+  EXPECT_LE(C.Data.capacity(), 1u << 20);
+}
+
+TEST_F(FileCommands, DownloadWithoutItsStatusFails) {
+  Peer.On(GetRequest("c:\\config.txt"), Wire().File("abc"));
+  TKVXGetFileCommand C(Socket, "c:\\config.txt");
+  EXPECT_FALSE(C.Execute());
+  EXPECT_EQ(C.Data, "abc");
+  EXPECT_EQ(C.Result(), 0);
+}
+
+TEST_F(FileCommands, UploadSendsNameSizeAndBytesAndKeepsItsStatus) {
+  for (uint8_t Status : {0, 3}) {
+    FakeController Fresh;
+    auto S = std::make_shared<kvx::TcpClient>();
+    ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
+    Bytes Expected = Bytes("\x08\x00\x0d\x00", 4) + "c:\\config.txt" + Bytes("\x03\0\0\0abc", 7);
+    Fresh.On(Expected, Wire().U8(Status));
+    auto *Buffer = new std::string("abc");
+    TKVXPutFileCommand C(S, "c:\\config.txt", Buffer->data(), 3);
+    // The caller's buffer may change or go away at once.
+    (*Buffer)[0] = 'X';
+    delete Buffer;
+    EXPECT_TRUE(C.Execute()); // success means the status arrived, whatever it says
+    EXPECT_EQ(C.Result(), Status);
+    EXPECT_EQ(C.Size, 3u);
+    EXPECT_TRUE(Fresh.WaitDone());
+    for (const auto &E : Fresh.Errors())
+      ADD_FAILURE() << E;
+  }
+}
+
+TEST_F(FileCommands, EmptyUploadSendsSizeZeroAndNothingAfter) {
+  Peer.On(Wire().U16(8).Str("c:\\media\\a.bmp").U32(0), Wire().U8(0));
+  TKVXPutFileCommand C(Socket, "c:\\media\\a.bmp", nullptr, 0);
+  EXPECT_TRUE(C.Execute());
+  EXPECT_TRUE(Peer.WaitDone());
+  EXPECT_EQ(Peer.Received(), Wire().U16(8).Str("c:\\media\\a.bmp").U32(0).bytes());
+}
+
+TEST_F(FileCommands, UploadWithoutStatusFails) {
+  Peer.Expect(Wire().U16(8).Str("c:\\a").U32(1).Raw("z"));
+  TKVXPutFileCommand C(Socket, "c:\\a", "z", 1);
+  EXPECT_FALSE(C.Execute());
+  EXPECT_EQ(C.Result(), 0);
+}
+
+struct ListCase {
+  const char *Name;
+  Bytes Reply;
+  bool Success;
+  std::vector<std::string> Files;
+  uint8_t Result;
+};
+
+class DirectoryLists : public FileCommands, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(DirectoryLists, CollectNamesUpToTheSentinel) {
+  const ListCase &Case = GetParam();
+  Peer.On(Wire().U16(49).Str("c:\\media").Str("*.bmp"), Case.Reply);
+  TKVXGetDirectoryListCommand C(Socket, "c:\\media", "*.bmp");
+  EXPECT_EQ(C.Execute(), Case.Success);
+  EXPECT_EQ(C.Files, Case.Files);
+  EXPECT_EQ(C.Result(), Case.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DirectoryLists,
+    ::testing::Values(
+        ListCase{"TwoNames", Wire().Str("b.bmp").Str("a.bmp").Str("<END>").U8(0), true,
+                 {"b.bmp", "a.bmp"}, 0},
+        ListCase{"StatusOne", Wire().Str("b.bmp").Str("a.bmp").Str("<END>").U8(1), false,
+                 {"b.bmp", "a.bmp"}, 1},
+        ListCase{"EmptyNameIsAName", Wire().Str("").Str("<END>").U8(0), true, {""}, 0},
+        ListCase{"NoNames", Wire().Str("<END>").U8(0), true, {}, 0},
+        ListCase{"SentinelMissing", Wire().Str("a.bmp"), false, {"a.bmp"}, 0},
+        ListCase{"StatusMissing", Wire().Str("a.bmp").Str("<END>"), false, {"a.bmp"}, 0}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(FileCommands, FollowUpGoesWithItsCarrierUnlessMovedOn) {
+  std::atomic<int> Destroyed{0};
+  auto FollowUp = [&] {
+    auto P = std::make_unique<test::TProbeCommand>(nullptr, 1);
+    P->Destroyed = &Destroyed;
+    return P;
+  };
+  {
+    TKVXGetFileCommand Fetch(nullptr, "c:\\scripts\\a.pas");
+    Fetch.FollowUpCommand = FollowUp();
+    TKVXPutFileCommand Upload(nullptr, "c:\\scripts\\a.pas", "x", 1);
+    Upload.FollowUpCommand = FollowUp();
+    TKVXPutFileCommand Next(nullptr, "c:\\scripts\\a.pas", "x", 1);
+    Next.FollowUpCommand = std::move(Upload.FollowUpCommand);
+    EXPECT_FALSE(Fetch.Execute()); // no socket: nothing happens, nothing is lost
+  }
+  EXPECT_EQ(Destroyed.load(), 2);
+}
+
+} // namespace
