@@ -64,8 +64,8 @@ TEST_P(PagesXMLList, ReducesToFileNamesAndSortsIgnoringCase) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, PagesXMLList,
     ::testing::Values(
-        PagesXMLCase{"EndMarker", "c:\\pagesxml\\now.xml", {"c:\\pagesxml\\b.xml", "A.xml", "<END>"},
-                     "now.xml", {"A.xml", "b.xml"}},
+        PagesXMLCase{"EndMarker", "c:\\pagesxml\\now.xml", {"c:\\pagesxml\\b.xml", "A.xml", "C.xml", "<END>"},
+                     "now.xml", {"A.xml", "b.xml", "C.xml"}},
         PagesXMLCase{"EmptyItemEndsTheList", "now.xml", {"z.xml", "", "w.xml", "<END>"}, "now.xml", {"z.xml"}},
         PagesXMLCase{"DuplicatesStay", "c:/x/now.xml", {"c:\\p\\a.xml", "c:/q/a.xml", "<END>"},
                      "now.xml", {"a.xml", "a.xml"}},
