@@ -28,6 +28,8 @@ bool ReceiveExactly(const TSocketPtr &Socket, void *Data, std::size_t Length, in
 
 } // namespace
 
+TSocketPtr DeviceSocket;
+
 int ReplyTimeout(int Milliseconds) {
   int Scaled = static_cast<int>(Milliseconds * TimeoutScale.load());
   return Scaled < 1 ? 1 : Scaled;
@@ -77,6 +79,11 @@ bool ReadSocketString(const TSocketPtr &Socket, std::string &S, int Timeout) {
     return false;
   S = std::move(Text);
   return true;
+}
+
+std::string ControllerFileName(const std::string &Path) {
+  std::size_t Separator = Path.find_last_of("\\/");
+  return Separator == std::string::npos ? Path : Path.substr(Separator + 1);
 }
 
 TKVXCommand::TKVXCommand(TSocketPtr Socket) : Socket(std::move(Socket)) {}

@@ -111,11 +111,20 @@ bool WriteSocketString(TRequest &Request, const std::string &S);
 // Reads a u16 length and that many bytes. S is left empty when either read fails.
 bool ReadSocketString(const TSocketPtr &Socket, std::string &S, int Timeout);
 
+// The part of a controller path after its last backslash or slash (the whole
+// path when it has neither).
+std::string ControllerFileName(const std::string &Path);
+
 // Every reply time-out passes through here; tests shrink them, the program never does.
 int ReplyTimeout(int Milliseconds);
 void SetReplyTimeoutScaleForTests(double Scale);
 
 class TCommandThread;
+
+// The one controller connection, owned by the connection logic and lent to
+// every command. Read and written with std::atomic_load and std::atomic_store:
+// a finished firmware update clears it from the command thread.
+extern TSocketPtr DeviceSocket;
 
 class TKVXCommand {
 public:
