@@ -22,3 +22,10 @@ cmake --build build-tsan -j"$jobs"
 # Some kernels randomise mappings more than this ThreadSanitizer accepts.
 setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
 (cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L protocol)
+
+# Arbitrary reply bytes against every command's reply reading, for a bounded time.
+CXX=clang++ cmake -S . -B build-fuzz -DKVX_PROTOCOL_ONLY=ON -DKVX_TESTS=OFF -DKVX_FUZZ=ON -DKVX_SANITIZE=address
+cmake --build build-fuzz -j"$jobs"
+mkdir -p build-fuzz/corpus
+./build-fuzz/tests/fuzz/reply_fuzz build-fuzz/corpus -max_total_time=30 -max_len=4096 \
+  -rss_limit_mb=1024 -malloc_limit_mb=256 -print_final_stats=0 2>&1 | tail -n 2
