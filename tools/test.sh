@@ -27,5 +27,9 @@ setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
 CXX=clang++ cmake -S . -B build-fuzz -DKVX_PROTOCOL_ONLY=ON -DKVX_TESTS=OFF -DKVX_FUZZ=ON -DKVX_SANITIZE=address
 cmake --build build-fuzz -j"$jobs"
 mkdir -p build-fuzz/corpus
-./build-fuzz/tests/fuzz/reply_fuzz build-fuzz/corpus -max_total_time=30 -max_len=4096 \
-  -rss_limit_mb=1024 -malloc_limit_mb=256 -print_final_stats=0 2>&1 | tail -n 2
+if ! ./build-fuzz/tests/fuzz/reply_fuzz build-fuzz/corpus -max_total_time=30 -max_len=4096 \
+  -rss_limit_mb=1024 -malloc_limit_mb=256 > build-fuzz/fuzz.log 2>&1; then
+  tail -n 60 build-fuzz/fuzz.log
+  exit 1
+fi
+tail -n 1 build-fuzz/fuzz.log
