@@ -15,14 +15,6 @@ std::string Trim(const std::string &S) {
   return S.substr(B, S.find_last_not_of(' ') - B + 1);
 }
 
-// Holds a reference for the length of a scope: a handler may change the
-// model, which makes the view drop the editor while it is still in use.
-struct TKeepAlive {
-  explicit TKeepAlive(Glib::Object *O) : Object(O) { Object->reference(); }
-  ~TKeepAlive() { Object->unreference(); }
-  Glib::Object *Object;
-};
-
 } // namespace
 
 void TCellEditorChoice::SetPickList(const std::string &CommaText) {
@@ -114,7 +106,6 @@ void TCellEditor::Finish(bool Cancel) {
     return;
   FFinished = true;
   FCancelled = Cancel;
-  TKeepAlive Keep(this);
   editing_done();
   remove_widget();
 }
@@ -171,6 +162,7 @@ TStringGrid::TStringGrid(Gtk::TreeView &View) : FView(View) {
 
 TStringGrid::~TStringGrid() {
   FEllipsisIdle.disconnect();
+  FReleaseIdle.disconnect();
   if (FEditor)
     FEditor->Cancel();
   FView.remove_all_columns();
@@ -440,7 +432,12 @@ Gtk::CellEditable *TStringGrid::StartEdit(int Col, const Glib::ustring &PathText
   std::string Text = Cells(Col, Row);
   if (OnGetEditText)
     OnGetEditText(Col, Row, Text);
-  auto *Editor = Gtk::manage(new TCellEditor(Choice.Kind, Choice.PickList, DisplayText(Text)));
+  // Not managed: the view destroys a managed editor as it removes it, while
+  // the signal that ended the edit may still run in it. The grid frees it
+  // from the main loop once the edit is over.
+  FEditors.push_back(
+      std::make_unique<TCellEditor>(Choice.Kind, Choice.PickList, DisplayText(Text)));
+  TCellEditor *Editor = FEditors.back().get();
   Editor->signal_editing_done().connect(
       [this, Col, Row, Editor] { FinishEdit(Col, Row, Editor); });
   Editor->OnEllipsis = [this, Col, Row, Editor] { EllipsisPressed(Col, Row, Editor); };
@@ -450,12 +447,13 @@ Gtk::CellEditable *TStringGrid::StartEdit(int Col, const Glib::ustring &PathText
 }
 
 void TStringGrid::FinishEdit(int Col, int Row, TCellEditor *Editor) {
-  if (FEditor != Editor)
+  if (FEditor == Editor)
+    FEditor = nullptr;
+  else
     return; // closed by the grid itself
-  FEditor = nullptr;
+  ReleaseEditor(Editor);
   if (Editor->Cancelled() || Row >= FRowCount || Col >= ColCount())
     return;
-  TKeepAlive Keep(Editor);
   SetCells(Col, Row, BytesFromDisplay(Editor->Text(), Cells(Col, Row)));
   if (OnEditingDone)
     OnEditingDone(Col, Row);
@@ -467,6 +465,7 @@ void TStringGrid::EllipsisPressed(int Col, int Row, TCellEditor *Editor) {
   // Typing before the button counts like in any cell; the dialog the window
   // opens then runs with no editor open, from the main loop.
   FEditor = nullptr;
+  ReleaseEditor(Editor);
   SetCells(Col, Row, BytesFromDisplay(Editor->Text(), Cells(Col, Row)));
   Editor->Cancel();
   FEllipsisIdle.disconnect();
@@ -475,6 +474,20 @@ void TStringGrid::EllipsisPressed(int Col, int Row, TCellEditor *Editor) {
       OnEditButtonClick(Col, Row);
     return false;
   });
+}
+
+void TStringGrid::ReleaseEditor(TCellEditor *Editor) {
+  for (auto I = FEditors.begin(); I != FEditors.end(); ++I)
+    if (I->get() == Editor) {
+      FDoneEditors.push_back(std::move(*I));
+      FEditors.erase(I);
+      break;
+    }
+  if (!FReleaseIdle.connected())
+    FReleaseIdle = Glib::signal_idle().connect([this] {
+      FDoneEditors.clear();
+      return false;
+    });
 }
 
 void TStringGrid::EditingDone() {

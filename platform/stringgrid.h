@@ -157,6 +157,7 @@ private:
   Gtk::CellEditable *StartEdit(int Col, const Glib::ustring &Path);
   void FinishEdit(int Col, int Row, TCellEditor *Editor);
   void EllipsisPressed(int Col, int Row, TCellEditor *Editor);
+  void ReleaseEditor(TCellEditor *Editor);
   void CellData(Gtk::CellRenderer *Renderer, const Gtk::TreeModel::iterator &Iter, int Col);
 
   Gtk::TreeView &FView;
@@ -174,7 +175,8 @@ private:
   int FCol = 0;
   int FSilent = 0;
   TCellEditor *FEditor = nullptr;
-  sigc::connection FEllipsisIdle;
+  std::vector<std::unique_ptr<TCellEditor>> FEditors, FDoneEditors;
+  sigc::connection FEllipsisIdle, FReleaseIdle;
 };
 
 } // namespace kvx
