@@ -347,3 +347,21 @@ TEST(CellEditorChoice, PickListFromCommaText) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture of a grid with an ellipsis editor open, when KVX_SCREENSHOT_DIR
+// names a folder (tools/screenshot.sh).
+TEST_F(StringGrid, Screenshot) {
+  std::string Dir = test::ScreenshotDir();
+  if (Dir.empty())
+    GTEST_SKIP() << "KVX_SCREENSHOT_DIR not set";
+  Window.move(0, 0);
+  Grid->OnSelectEditor = [](int, int, kvx::TCellEditorChoice &Choice) {
+    Choice.Kind = TCellEditorKind::Ellipsis;
+  };
+  ASSERT_NE(Edit(2, 2), nullptr);
+  EXPECT_TRUE(test::SaveScreenshot(Dir + "/string-grid.png"));
+}
+
+} // namespace
