@@ -58,10 +58,12 @@ bool Ask(TDialogRequest &Request) {
   return Response == Gtk::RESPONSE_OK || Response == Gtk::RESPONSE_YES;
 }
 
-bool Ask(TDialogKind Kind, const std::string &Text) {
-  TDialogRequest R{Kind, ApplicationTitle, Text, ""};
+bool Ask(TDialogKind Kind, const std::string &Caption, const std::string &Text) {
+  TDialogRequest R{Kind, Caption, Text, ""};
   return Ask(R);
 }
+
+bool Ask(TDialogKind Kind, const std::string &Text) { return Ask(Kind, ApplicationTitle, Text); }
 
 void HandleSignalException() {
   ShowException(std::current_exception());
@@ -72,6 +74,12 @@ void HandleSignalException() {
 void ShowMessage(const std::string &Text) { Ask(TDialogKind::Message, Text); }
 bool ConfirmYesNo(const std::string &Text) { return Ask(TDialogKind::YesNo, Text); }
 bool ConfirmOkCancel(const std::string &Text) { return Ask(TDialogKind::OkCancel, Text); }
+bool ConfirmYesNo(const std::string &Caption, const std::string &Text) {
+  return Ask(TDialogKind::YesNo, Caption, Text);
+}
+bool ConfirmOkCancel(const std::string &Caption, const std::string &Text) {
+  return Ask(TDialogKind::OkCancel, Caption, Text);
+}
 void ShowError(const std::string &Text) { Ask(TDialogKind::Error, Text); }
 
 bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value) {

@@ -23,8 +23,10 @@ struct TDialogRequest {
 void ShowMessage(const std::string &Text);
 // Yes/No question; true for Yes.
 bool ConfirmYesNo(const std::string &Text);
+bool ConfirmYesNo(const std::string &Caption, const std::string &Text);
 // OK/Cancel question; true for OK.
 bool ConfirmOkCancel(const std::string &Text);
+bool ConfirmOkCancel(const std::string &Caption, const std::string &Text);
 // Input box: true with the typed text in Value when the user pressed OK.
 bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value);
 // The standard error box, with the exception's message.

@@ -3,8 +3,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <gtkmm.h>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/form.h"
 
 namespace test {
 
@@ -35,6 +42,98 @@ inline bool PumpUntil(const std::function<bool()> &Condition, int TimeoutMs = 50
 // Runs the main loop for Ms milliseconds (to show that something does not happen).
 inline void PumpFor(int Ms) {
   PumpUntil([] { return false; }, Ms);
+}
+
+// Runs Action once Form's ShowModal loop runs (from an idle callback inside
+// that loop), so a test can answer a modal window it is about to open.
+inline void WhenModal(kvx::TForm &Form, std::function<void()> Action) {
+  Glib::signal_idle().connect([&Form, Action] {
+    if (!Form.InModalLoop())
+      return true;
+    Action();
+    return false;
+  });
+}
+
+// Answers the toolkit's message, confirmation and input boxes for as long as
+// it lives: records each request and gives the queued answers in order (true
+// = OK/Yes; an input box's answer text comes from InputTexts). With no answer
+// queued a box gets Default.
+class DialogAnswers {
+public:
+  explicit DialogAnswers(bool Default = true) : FDefault(Default) {
+    kvx::SetDialogAnswerer([this](kvx::TDialogRequest &R) {
+      bool Answer = FDefault;
+      if (!Answers.empty()) {
+        Answer = Answers.front();
+        Answers.pop_front();
+      }
+      if (R.Kind == kvx::TDialogKind::Input && !InputTexts.empty()) {
+        R.Value = InputTexts.front();
+        InputTexts.pop_front();
+      }
+      Seen.push_back(R);
+      return Answer;
+    });
+  }
+  ~DialogAnswers() { kvx::SetDialogAnswerer(nullptr); }
+  DialogAnswers(const DialogAnswers &) = delete;
+  DialogAnswers &operator=(const DialogAnswers &) = delete;
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> T;
+    for (auto &R : Seen)
+      T.push_back(R.Text);
+    return T;
+  }
+
+  std::vector<kvx::TDialogRequest> Seen;
+  std::deque<bool> Answers;
+  std::deque<std::string> InputTexts;
+
+private:
+  bool FDefault;
+};
+
+// Clicks row Row (0-based model row) of a shown tree view in column Col,
+// through the view's own button events; Double sends a double click.
+inline void ClickTreeRow(Gtk::TreeView &View, int Row, int Col = 0, bool Double = false) {
+  Gtk::TreeModel::Path Path;
+  Path.push_back(Row);
+  Gdk::Rectangle Cell;
+  View.get_cell_area(Path, *View.get_column(Col), Cell);
+  auto Send = [&](GdkEventType Type) {
+    GdkEvent *E = gdk_event_new(Type);
+    E->button.window = GDK_WINDOW(g_object_ref(View.get_bin_window()->gobj()));
+    E->button.send_event = TRUE;
+    E->button.time = GDK_CURRENT_TIME;
+    E->button.x = Cell.get_x() + Cell.get_width() / 2.0;
+    E->button.y = Cell.get_y() + Cell.get_height() / 2.0;
+    E->button.button = 1;
+    E->button.device = gdk_device_get_core_pointer();
+    gtk_widget_event(GTK_WIDGET(View.gobj()), E);
+    gdk_event_free(E);
+  };
+  Send(GDK_BUTTON_PRESS);
+  Send(GDK_BUTTON_RELEASE);
+  if (Double) {
+    Send(GDK_BUTTON_PRESS);
+    Send(GDK_2BUTTON_PRESS);
+    Send(GDK_BUTTON_RELEASE);
+  }
+}
+
+// Folder for screenshots (KVX_SCREENSHOT_DIR), empty when none are wanted.
+inline std::string ScreenshotDir() {
+  const char *Dir = std::getenv("KVX_SCREENSHOT_DIR");
+  return Dir ? Dir : "";
+}
+
+// Saves the whole (virtual) screen as a PNG; true when it worked.
+inline bool SaveScreenshot(const std::string &Path) {
+  PumpFor(300);
+  std::string Command = "/usr/bin/import -window root '" + Path + "'";
+  return std::system(Command.c_str()) == 0;
 }
 
 } // namespace test

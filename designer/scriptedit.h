@@ -1,0 +1,31 @@
+// The modal script editor, reused for every script and settings file edit.
+// Callers put the text into SynEdit1, choose a highlighter, show the window
+// modally and read the text back when it closed with mrOK.
+#pragma once
+
+#include "platform/form.h"
+#include "platform/sourceeditor.h"
+
+namespace kvx {
+
+class TScriptEditor : public TForm {
+public:
+  TScriptEditor();
+
+  TPascalHighlighter PascalHighlighter;
+  TIniHighlighter IniHighlighter;
+  TSourceEditor SynEdit1;
+  // Connection-bound: while no controller is connected the editor can only
+  // be cancelled, so it starts disabled.
+  Gtk::Button *OKButton;
+  Gtk::Button *Button2;
+
+private:
+  void OKButtonClick() { SetModalResult(mrOK); }
+  void Button2Click() { SetModalResult(mrCancel); }
+};
+
+// Created at program start, hidden.
+extern TScriptEditor *ScriptEditor;
+
+} // namespace kvx
