@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <glib.h>
+#include <memory>
 
 #include "platform/udplistener.h"
 
@@ -10,7 +11,19 @@ TDatagramThread::TDatagramThread(std::string Name) : FName(std::move(Name)) {}
 TDatagramThread::~TDatagramThread() { Terminate(); }
 
 void TDatagramThread::Start(const std::string &Port) {
-  FThread = std::thread([this, Port] { Execute(Port); });
+  // Bound before the loop starts, so nothing sent after construction is lost.
+  auto Socket = std::make_shared<kvx::UdpListener>();
+  if (!Socket->Bind(Port)) {
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "Bind failed with error code %d", Socket->LastError());
+    FFatalError = Text;
+    // Nobody is shown this in the window; the listener just stays silent.
+    std::fprintf(stderr, "kvxtools: %s: %s (port \"%s\": %s)\n", FName.c_str(), Text,
+                 Port.c_str(), Socket->ErrorText().c_str());
+    FFinished = true;
+    return;
+  }
+  FThread = std::thread([this, Socket] { Execute(*Socket); });
 }
 
 void TDatagramThread::Terminate() {
@@ -26,26 +39,7 @@ void TDatagramThread::Terminate() {
   FThread.join();
 }
 
-std::string TDatagramThread::FatalError() const {
-  std::lock_guard<std::mutex> Guard(FErrorLock);
-  return FFatalError;
-}
-
-void TDatagramThread::Execute(std::string Port) {
-  kvx::UdpListener Socket;
-  if (!Socket.Bind(Port)) {
-    char Text[64];
-    std::snprintf(Text, sizeof Text, "Bind failed with error code %d", Socket.LastError());
-    {
-      std::lock_guard<std::mutex> Guard(FErrorLock);
-      FFatalError = Text;
-    }
-    // Nobody is shown this in the window; the listener just stays silent.
-    std::fprintf(stderr, "kvxtools: %s: %s (port \"%s\": %s)\n", FName.c_str(), Text,
-                 Port.c_str(), Socket.ErrorText().c_str());
-    FFinished = true;
-    return;
-  }
+void TDatagramThread::Execute(kvx::UdpListener &Socket) {
   std::string Datagram, Sender;
   while (!FTerminated) {
     if (!Socket.ReceivePacket(Datagram, Sender, 100))

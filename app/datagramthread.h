@@ -4,11 +4,14 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/guihandover.h"
+
+namespace kvx {
+class UdpListener;
+}
 
 class TDatagramThread {
 public:
@@ -20,25 +23,24 @@ public:
   // Waits for the loop to end, serving a hand-over that is still pending.
   void Terminate();
   bool Finished() const { return FFinished.load(); }
-  // Set when the loop ended on an error: "Bind failed with error code %d".
-  std::string FatalError() const;
+  // Set when the listener could not start: "Bind failed with error code %d".
+  const std::string &FatalError() const { return FFatalError; }
 
 protected:
   // In the GUI thread, after the toolkit was initialised.
   explicit TDatagramThread(std::string Name);
-  // Starts the loop on Port (decimal text); the last step of a constructor.
+  // Binds Port (decimal text) and starts the loop; the last step of a constructor.
   void Start(const std::string &Port);
   // Runs in the GUI thread for each datagram, while the loop waits.
   virtual void Dispatch(const std::string &Datagram) = 0;
 
 private:
-  void Execute(std::string Port);
+  void Execute(kvx::UdpListener &Socket);
 
   std::string FName;
   kvx::GuiHandover FHandover;
   std::thread FThread;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
-  mutable std::mutex FErrorLock;
   std::string FFatalError;
 };

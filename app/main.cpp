@@ -234,14 +234,18 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate() {
   SetCaption(std::string("KVX Tools v") + ToolsVersion);
-  kvx::TIniFile Ini = kvx::TIniFile::FromFile("kvxtools.ini");
-  BroadcastPort = Ini.ReadString("general", "broadcastport", "9000");
-  ServerPort = Ini.ReadString("general", "serverport", "3456");
-  SyslogPort = Ini.ReadString("general", "syslogport", "6868");
+  ReadSettings();
   FUDPThread = std::make_unique<TMyUDPThread>(BroadcastPort);
   UDPThread = FUDPThread.get();
   Connected = false;
   FilesDir.clear();
+}
+
+void TMainForm::ReadSettings() {
+  kvx::TIniFile Ini = kvx::TIniFile::FromFile("kvxtools.ini");
+  BroadcastPort = Ini.ReadString("general", "broadcastport", "9000");
+  ServerPort = Ini.ReadString("general", "serverport", "3456");
+  SyslogPort = Ini.ReadString("general", "syslogport", "6868");
 }
 
 // ListBox1 rows.

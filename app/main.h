@@ -68,6 +68,8 @@ public:
 
   // Runs once the global MainForm is set.
   void FormCreate();
+  // Reads the three ports from kvxtools.ini in the current folder.
+  void ReadSettings();
 
   // Device list (discovery).
   void ListBox1Click();
