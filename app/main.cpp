@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 #include "app/about.h"
