@@ -18,13 +18,16 @@ bool UdpListener::Bind(const std::string &Port) {
   uint16_t Number = 0;
   if (!ParsePort(Port, Number)) {
     FErrorText = "Invalid port number \"" + Port + "\"";
+    FLastError = EINVAL;
     return false;
   }
   FHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (FHandle < 0) {
+    FLastError = errno;
     FErrorText = std::strerror(errno);
     return false;
   }
+  FLastError = 0;
   int One = 1;
   ::setsockopt(FHandle, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
   ::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &One, sizeof One);
@@ -33,6 +36,7 @@ bool UdpListener::Bind(const std::string &Port) {
   A.sin_addr.s_addr = htonl(INADDR_ANY);
   A.sin_port = htons(Number);
   if (::bind(FHandle, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0) {
+    FLastError = errno;
     FErrorText = std::strerror(errno);
     Close();
     return false;

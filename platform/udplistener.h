@@ -17,11 +17,14 @@ public:
   // Waits up to TimeoutMs for one datagram. False on time-out or error.
   bool ReceivePacket(std::string &Data, std::string &SenderAddress, int TimeoutMs);
   std::string ErrorText() const { return FErrorText; }
+  // The error code of the last failed Bind (EINVAL for a port that is not a number).
+  int LastError() const { return FLastError; }
   void Close();
 
 private:
   int FHandle = -1;
   std::string FErrorText;
+  int FLastError = 0;
 };
 
 } // namespace kvx

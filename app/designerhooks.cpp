@@ -1,0 +1,3 @@
+#include "designerhooks.h"
+
+TDesignerHooks DesignerHooks;

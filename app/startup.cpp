@@ -1,0 +1,32 @@
+#include "startup.h"
+
+#include "app/about.h"
+#include "app/applog.h"
+#include "app/main.h"
+#include "app/syslog.h"
+
+namespace {
+
+template <class T> void DestroyForm(T *&Global) {
+  delete Global;
+  Global = nullptr;
+}
+
+} // namespace
+
+void CreateWindows() {
+  MainForm = new TMainForm;
+  MainForm->FormCreate();
+  SyslogForm = new TSyslogForm;
+  SyslogForm->FormCreate();
+  AboutForm = new TAboutForm;
+  AboutForm->FormCreate();
+  AppLogForm = new TAppLogForm;
+}
+
+void DestroyWindows() {
+  DestroyForm(AppLogForm);
+  DestroyForm(AboutForm);
+  DestroyForm(SyslogForm);
+  DestroyForm(MainForm);
+}

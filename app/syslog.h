@@ -1,0 +1,49 @@
+// Notifications from the controller: script output in the notification
+// window, page changes to the screen designer, log lines to the device log.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/datagramthread.h"
+#include "platform/form.h"
+
+class TSysLogThread : public TDatagramThread {
+public:
+  // GUI thread. Starts listening on SyslogPort at once.
+  explicit TSysLogThread(const std::string &SyslogPort);
+  ~TSysLogThread() override;
+
+  // GUI thread, for each datagram.
+  void DispatchMessage();
+
+protected:
+  void Dispatch(const std::string &Datagram) override;
+
+private:
+  std::string FDatagram;
+};
+
+class TSyslogForm : public kvx::TForm {
+public:
+  TSyslogForm();
+  ~TSyslogForm() override;
+
+  // Runs once the global SyslogForm is set; the main window has read the ports.
+  void FormCreate();
+  void Button1Click();
+
+  // A line at the end of Memo1, kept in view.
+  void AddLine(const std::string &Line);
+
+  Gtk::TextView *Memo1;
+  Gtk::Button *Button1;
+  std::unique_ptr<TSysLogThread> SysLogThread;
+
+private:
+  void ClearLines();
+
+  bool FHasLines = false;
+};
+
+extern TSyslogForm *SyslogForm;

@@ -1,0 +1,38 @@
+// INI files as the toolkit's settings and the controller's ini file are
+// written: section and key names compared without regard to case, whole-line
+// ";" comments, values taken as written (no escapes, no inline comments).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvx {
+
+class TIniFile {
+public:
+  // A file that is missing or cannot be read gives an empty INI file.
+  static TIniFile FromFile(const std::string &FileName);
+  // The same reading over a file's bytes held in memory.
+  static TIniFile FromText(const std::string &Text);
+
+  // The value of Key in Section, or Default when either is absent. Where a
+  // section or key appears twice, the first one counts.
+  std::string ReadString(const std::string &Section, const std::string &Key,
+                         const std::string &Default) const;
+  bool ValueExists(const std::string &Section, const std::string &Key) const;
+
+private:
+  struct TKey {
+    std::string Name;
+    std::string Value;
+  };
+  struct TSection {
+    std::string Name;
+    std::vector<TKey> Keys;
+  };
+  const TKey *FindKey(const std::string &Section, const std::string &Key) const;
+
+  std::vector<TSection> FSections;
+};
+
+} // namespace kvx

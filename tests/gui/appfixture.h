@@ -1,0 +1,193 @@
+// The whole program's windows under Xvfb, started in a temporary working
+// directory whose kvxtools.ini names ports picked free for the test, with the
+// fake controller as the one controller and every message box answered.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/about.h"
+#include "app/applog.h"
+#include "app/designerhooks.h"
+#include "app/main.h"
+#include "app/startup.h"
+#include "app/syslog.h"
+#include "platform/dialogs.h"
+#include "platform/guihandover.h"
+#include "platform/process.h"
+#include "protocol/cmdthread.h"
+#include "protocol/connectioncommands.h"
+#include "support/fakecontroller.h"
+#include "support/guitest.h"
+
+namespace test {
+
+// Ports nobody uses at the moment (the kernel's choice), all different: the
+// sockets stay open until every port was picked.
+inline std::vector<uint16_t> FreePorts(int Type, int Count) {
+  std::vector<int> Sockets;
+  std::vector<uint16_t> Ports;
+  for (int I = 0; I < Count; ++I) {
+    int S = ::socket(AF_INET, Type, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A);
+    socklen_t Len = sizeof A;
+    ::getsockname(S, reinterpret_cast<sockaddr *>(&A), &Len);
+    Sockets.push_back(S);
+    Ports.push_back(ntohs(A.sin_port));
+  }
+  for (int S : Sockets)
+    ::close(S);
+  return Ports;
+}
+inline uint16_t FreePort(int Type) { return FreePorts(Type, 1)[0]; }
+
+inline void SendDatagram(uint16_t Port, const std::string &Data) {
+  int S = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = htons(Port);
+  ::sendto(S, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr *>(&A), sizeof A);
+  ::close(S);
+}
+
+inline std::string MemoText(Gtk::TextView *Memo) { return Memo->get_buffer()->get_text(); }
+
+inline Bytes VersionRequest() { return Wire().U16(0); }
+inline Bytes VersionReply(uint16_t Version, const std::string &Name = "dash-1", uint8_t Id = 42) {
+  return Wire().U16(Version).Str(Name).U8(1).U8(2).U32(3).U8(Id).Str("extra");
+}
+inline Bytes LogoutRequest() { return Wire().U16(53); }
+
+class AppFixture : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitToolkit(); }
+
+  void SetUp() override {
+    SetReplyTimeoutScaleForTests(0.05);
+    static kvx::GuiHandover *Handover = new kvx::GuiHandover;
+    CommandThread->SetSynchronizer(Handover);
+    kvx::SetDialogAnswerer([this](kvx::TDialogRequest &R) {
+      Messages.push_back(R.Text);
+      return true;
+    });
+    kvx::SetProgramStarterForTests(
+        [this](const std::vector<std::string> &Arguments) { Started.push_back(Arguments); });
+    std::vector<uint16_t> Ports = FreePorts(SOCK_DGRAM, 2);
+    BroadcastPort = Ports[0];
+    SyslogPort = Ports[1];
+    char Template[] = "/tmp/kvxguiXXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    Dir = Template;
+  }
+
+  void TearDown() override {
+    if (MainForm) {
+      DrainCommands();
+      DestroyWindows();
+    }
+    DeviceSocket.reset();
+    DesignerHooks = TDesignerHooks();
+    kvx::SetProgramStarterForTests(nullptr);
+    kvx::SetDialogAnswerer(nullptr);
+    SetReplyTimeoutScaleForTests(1.0);
+    std::remove((Dir + "/kvxtools.ini").c_str());
+    ::rmdir(Dir.c_str());
+    for (const auto &E : Peer.Errors())
+      ADD_FAILURE() << E;
+  }
+
+  // The settings file with the test's ports; an empty value leaves its key out.
+  std::string Settings(const std::string &Server = "*", const std::string &Broadcast = "*",
+                       const std::string &Syslog = "*") const {
+    auto Line = [](const char *Key, const std::string &Value, const std::string &Picked) {
+      std::string V = Value == "*" ? Picked : Value;
+      return V.empty() ? std::string() : std::string(Key) + "=" + V + "\r\n";
+    };
+    return "[general]\r\n" + Line("serverport", Server, Peer.PortText()) +
+           Line("broadcastport", Broadcast, std::to_string(BroadcastPort)) +
+           Line("syslogport", Syslog, std::to_string(SyslogPort));
+  }
+
+  // Writes kvxtools.ini (none for nullptr) and changes into its folder.
+  void EnterSettingsDir(const char *IniText) {
+    if (IniText) {
+      FILE *F = std::fopen((Dir + "/kvxtools.ini").c_str(), "wb");
+      std::fputs(IniText, F);
+      std::fclose(F);
+    }
+    char Here[4096];
+    ASSERT_NE(::getcwd(Here, sizeof Here), nullptr);
+    Previous = Here;
+    ASSERT_EQ(::chdir(Dir.c_str()), 0);
+  }
+  void LeaveSettingsDir() { ASSERT_EQ(::chdir(Previous.c_str()), 0); }
+
+  // Creates the program's windows as the program does, reading IniText.
+  void Start(const std::string &IniText) {
+    EnterSettingsDir(IniText.c_str());
+    CreateWindows();
+    LeaveSettingsDir();
+  }
+  void Start() { Start(Settings()); }
+
+  // Until every command queued so far was handed back.
+  void DrainCommands() {
+    bool Done = false;
+    auto *C = new TKVXLogoutCommand(nullptr);
+    C->GUICallback = [&] { Done = true; };
+    CommandThread->QueueCommand(C);
+    EXPECT_TRUE(PumpUntil([&] { return Done; }));
+  }
+
+  void Announce(const std::string &Text) { SendDatagram(BroadcastPort, Text); }
+  void Notify(const std::string &Text) { SendDatagram(SyslogPort, Text); }
+
+  std::vector<std::string> Rows() {
+    std::vector<std::string> Out;
+    auto Model = MainForm->ListBox1->get_model();
+    for (auto Row : Model->children()) {
+      Glib::ustring Text;
+      Row.get_value(0, Text);
+      Out.push_back(Text);
+    }
+    return Out;
+  }
+  bool WaitRows(std::size_t N) {
+    return PumpUntil([&] { return Rows().size() == N; });
+  }
+  void SelectRow(int Index) {
+    MainForm->ListBox1->get_selection()->select(Gtk::TreePath(std::to_string(Index)));
+  }
+
+  // Lists the fake controller and connects to it with a version 7 reply.
+  void ConnectToPeer() {
+    Peer.On(VersionRequest(), VersionReply(7));
+    Announce("127.0.0.1,dash,v1");
+    ASSERT_TRUE(WaitRows(1));
+    SelectRow(0);
+    MainForm->ConnectButtonClick();
+    ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
+  }
+
+  FakeController Peer;
+  uint16_t BroadcastPort = 0;
+  uint16_t SyslogPort = 0;
+  std::string Dir, Previous;
+  std::vector<std::string> Messages;
+  std::vector<std::vector<std::string>> Started;
+};
+
+} // namespace test

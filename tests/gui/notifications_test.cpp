@@ -1,0 +1,171 @@
+#include "appfixture.h"
+
+namespace {
+
+using test::AppFixture;
+using test::MemoText;
+using test::PumpUntil;
+using test::Wire;
+
+class Notifications : public AppFixture {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    DesignerHooks.FollowDevicePage = [this](int Page) { Followed.push_back(Page); };
+  }
+  // Datagrams are handled in order: once this marker line is in the
+  // notification window, everything sent before it was dispatched.
+  void Settle() {
+    std::string Marker = "marker " + std::to_string(++Markers);
+    Notify("A" + Marker);
+    ASSERT_TRUE(PumpUntil([&] {
+      std::string T = MemoText(SyslogForm->Memo1);
+      return T.size() >= Marker.size() && T.compare(T.size() - Marker.size(), Marker.size(), Marker) == 0;
+    }));
+  }
+
+  std::vector<int> Followed;
+  int Markers = 0;
+};
+
+TEST_F(Notifications, ScriptOutputShowsTheNotificationWindowWithTheNewestLineLast) {
+  Start();
+  EXPECT_FALSE(SyslogForm->Visible());
+  Notify("Ahello");
+  ASSERT_TRUE(PumpUntil([] { return SyslogForm->Visible(); }));
+  EXPECT_EQ(MemoText(SyslogForm->Memo1), "hello");
+  SyslogForm->Close();
+  Notify("A");
+  Notify("Aworld, again");
+  ASSERT_TRUE(PumpUntil([] { return MemoText(SyslogForm->Memo1) == "hello\n\nworld, again"; }));
+  EXPECT_TRUE(SyslogForm->Visible());
+  auto Buffer = SyslogForm->Memo1->get_buffer();
+  EXPECT_TRUE(Buffer->get_iter_at_mark(Buffer->get_insert()).is_end());
+
+  SyslogForm->Button1->clicked();
+  EXPECT_EQ(MemoText(SyslogForm->Memo1), "");
+  EXPECT_TRUE(SyslogForm->Visible());
+}
+
+struct PageCase {
+  const char *Name;
+  std::string Datagram;
+  std::vector<int> Followed;
+};
+
+const PageCase PageCases[] = {
+    {"matching_id", std::string("B") + char(42) + "3", {3}},
+    {"two_digits", std::string("B") + char(42) + "12", {12}},
+    {"other_id", std::string("B") + char(41) + "3", {}},
+    {"id_as_decimal_text", "B423", {}},
+    {"nothing_after_id", std::string("B") + char(42), {}},
+    {"no_id", "B", {}},
+    {"not_a_number", std::string("B") + char(42) + "3x", {}},
+    {"blank_before_number", std::string("B") + char(42) + " 3", {}},
+};
+
+class PageNotifications : public Notifications,
+                          public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageNotifications, FollowOnlyTheConnectedControllersPages) {
+  Start();
+  MainForm->DeviceId = 42;
+  Notify(GetParam().Datagram);
+  Settle();
+  EXPECT_EQ(Followed, GetParam().Followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageNotifications, ::testing::ValuesIn(PageCases),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+TEST_F(Notifications, PageChangesUseTheIdOfTheVersionReply) {
+  Start();
+  ConnectToPeer();
+  Notify(std::string("B") + char(42) + "7");
+  ASSERT_TRUE(PumpUntil([&] { return !Followed.empty(); }));
+  EXPECT_EQ(Followed, std::vector<int>{7});
+}
+
+TEST_F(Notifications, LogLinesCollectInTheClosedDeviceLog) {
+  Start();
+  Notify("Cfirst line");
+  Notify("Csecond line");
+  ASSERT_TRUE(PumpUntil([] { return MemoText(AppLogForm->Memo1) == "first line\nsecond line"; }));
+  EXPECT_FALSE(AppLogForm->Visible());
+  EXPECT_FALSE(SyslogForm->Visible());
+}
+
+TEST_F(Notifications, OtherKindsAndBadDatagramsChangeNothing) {
+  Start();
+  MainForm->DeviceId = 42;
+  for (const std::string &D : {std::string(""), std::string("a lower case kind"),
+                               std::string("Zunknown"), std::string("\0A", 2),
+                               std::string(65000, 'Q')})
+    Notify(D);
+  Notify(std::string("A\xff\xfe", 3)); // not UTF-8: shown, not refused
+  Settle();
+  EXPECT_EQ(MemoText(SyslogForm->Memo1), "\xef\xbf\xbd\xef\xbf\xbd\nmarker 1");
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_TRUE(Followed.empty());
+  EXPECT_TRUE(SyslogForm->SysLogThread->FatalError().empty());
+}
+
+TEST_F(Notifications, DeviceLogStartsFromTheMainWindowAndStopsFromItsCloseButton) {
+  Start();
+  ConnectToPeer();
+  Peer.On(Wire().U16(51).U8(1), Wire().U8(0));
+  MainForm->ApplicationLogButton->clicked();
+  ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
+  Notify("Cdevice says");
+  ASSERT_TRUE(PumpUntil([] { return MemoText(AppLogForm->Memo1) == "device says"; }));
+
+  Peer.Expect(Wire().U16(51).U8(0)).Gate().Reply(Wire().U8(0));
+  AppLogForm->Button1->clicked();
+  ASSERT_TRUE(Peer.WaitReceived(test::VersionRequest().size() + 3 + 3));
+  test::PumpFor(50);
+  // Open until the stop command's reply was handled.
+  EXPECT_TRUE(AppLogForm->Visible());
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "device says");
+  Peer.Release();
+  ASSERT_TRUE(PumpUntil([] { return !AppLogForm->Visible(); }));
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_TRUE(MainForm->Connected);
+}
+
+TEST_F(Notifications, DeviceLogOpensAndClosesWhateverTheControllerAnswers) {
+  Start();
+  ConnectToPeer();
+  Peer.On(Wire().U16(51).U8(1), Wire().U8(1)).Expect(Wire().U16(51).U8(0));
+  MainForm->ApplicationLogButtonClick();
+  ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
+  AppLogForm->AddLine("x");
+  AppLogForm->Button1Click(); // never answered
+  ASSERT_TRUE(PumpUntil([] { return !AppLogForm->Visible(); }));
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+}
+
+TEST_F(Notifications, DeviceLogCloseWithoutConnectionClosesAtOnce) {
+  Start();
+  AppLogForm->Show();
+  AppLogForm->AddLine("left over");
+  AppLogForm->Button1Click();
+  EXPECT_FALSE(AppLogForm->Visible());
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+}
+
+TEST_F(Notifications, DisconnectClosesTheDeviceLogWithoutStoppingIt) {
+  Start();
+  ConnectToPeer();
+  Peer.On(Wire().U16(51).U8(1), Wire().U8(0)).On(test::LogoutRequest(), Wire().U8(0));
+  MainForm->ApplicationLogButtonClick();
+  ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
+  AppLogForm->AddLine("kept");
+  MainForm->DisconnectButtonClick();
+  ASSERT_TRUE(PumpUntil([] { return !DeviceSocket; }));
+  EXPECT_FALSE(AppLogForm->Visible());
+  EXPECT_EQ(MemoText(AppLogForm->Memo1), "kept");
+  EXPECT_EQ(Peer.Received(), test::VersionRequest() + Wire().U16(51).U8(1).bytes() +
+                                 test::LogoutRequest());
+}
+
+} // namespace
