@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/form.h"
+#include "platform/memo.h"
 
 class TAppLogForm : public kvx::TForm {
 public:
@@ -13,16 +14,9 @@ public:
   void Button1Click();
   void AppLogStopDone();
 
-  // A line at the end of Memo1, kept in view.
-  void AddLine(const std::string &Line);
-
-  Gtk::TextView *Memo1;
+  kvx::TMemo Memo1;
   Gtk::Button *Button1;
 
-private:
-  void ClearLines();
-
-  bool FHasLines = false;
 };
 
 extern TAppLogForm *AppLogForm;

@@ -5,19 +5,16 @@
 
 #include "app/about.h"
 #include "app/applog.h"
-#include "app/connectionbound.h"
+#include "platform/connectionbound.h"
 #include "app/designerhooks.h"
-#include "app/displaytext.h"
 #include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "platform/process.h"
 #include "protocol/cmdthread.h"
-#include "protocol/connectioncommands.h"
 
 TMainForm *MainForm = nullptr;
 TMyUDPThread *UDPThread = nullptr;
 std::mutex DeviceListLock;
-TSocketPtr DeviceSocket;
 const char *const ToolsVersion = "2.00";
 
 namespace {
@@ -118,16 +115,13 @@ void TMyUDPThread::ProcessAnnouncement(const std::string &Text) {
   std::vector<std::string> Fields = SplitFields(Text);
   Fields.resize(std::max<std::size_t>(Fields.size(), 3));
   TDateTime Time = Now();
-  TDeviceEntry *Known = nullptr;
-  for (auto &E : FDeviceList)
-    if (E->Host == Fields[0]) {
-      Known = E.get();
-      break;
-    }
-  if (Known) {
-    Known->LastSeen = Time;
-    Known->Display = RowText(*Known);
-    MainForm->ListBox1SetRowText(Known, Known->Display);
+  auto Known = std::find_if(FDeviceList.begin(), FDeviceList.end(),
+                            [&](const auto &E) { return E->Host == Fields[0]; });
+  if (Known != FDeviceList.end()) {
+    TDeviceEntry &E = **Known;
+    E.LastSeen = Time;
+    E.Display = RowText(E);
+    MainForm->ListBox1.SetItem(static_cast<int>(Known - FDeviceList.begin()), E.Display);
   } else {
     auto E = std::make_unique<TDeviceEntry>();
     E->Host = Fields[0];
@@ -136,8 +130,8 @@ void TMyUDPThread::ProcessAnnouncement(const std::string &Text) {
     E->Display = RowText(*E);
     E->FirstSeen = Time;
     E->LastSeen = Time;
-    MainForm->ListBox1AddRow(E->Display, E.get());
     FDeviceList.push_back(std::move(E));
+    MainForm->ListBox1.Add(FDeviceList.back()->Display);
   }
   MarkSilentDevices();
 }
@@ -149,24 +143,25 @@ void TMyUDPThread::CheckHeartbeats() {
 
 void TMyUDPThread::MarkSilentDevices() {
   TDateTime Time = Now();
-  for (auto &E : FDeviceList)
-    if (Time - E->LastSeen > HeartbeatLimit) {
-      E->Display = RowText(*E) + " (no heartbeat)";
-      MainForm->ListBox1SetRowText(E.get(), E->Display);
+  for (std::size_t I = 0; I < FDeviceList.size(); ++I) {
+    TDeviceEntry &E = *FDeviceList[I];
+    if (Time - E.LastSeen > HeartbeatLimit) {
+      E.Display = RowText(E) + " (no heartbeat)";
+      MainForm->ListBox1.SetItem(static_cast<int>(I), E.Display);
     }
+  }
 }
 
 void TMyUDPThread::ClearDeviceList() {
   std::lock_guard<std::mutex> Guard(DeviceListLock);
-  MainForm->ListBox1ClearRows();
+  MainForm->ListBox1.Clear();
   FDeviceList.clear();
 }
 
 // ---------------------------------------------------------------- main window
 
-TMainForm::TMainForm() : kvx::TForm("MainForm") {
+TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("ListBox1")) {
   IsMainWindow = true;
-  ListBox1 = Find<Gtk::TreeView>("ListBox1");
   ConnectButton = Find<Gtk::Button>("ConnectButton");
   DisconnectButton = Find<Gtk::Button>("DisconnectButton");
   PatchBootImageButton = Find<Gtk::Button>("PatchBootImageButton");
@@ -182,15 +177,10 @@ TMainForm::TMainForm() : kvx::TForm("MainForm") {
   ApplicationLogButton = Find<Gtk::Button>("ApplicationLogButton");
   AboutButton = Find<Gtk::Button>("AboutButton");
 
-  FRows = Gtk::ListStore::create(FRowColumns);
-  ListBox1->set_model(FRows);
-  ListBox1->append_column("", FRowColumns.Text);
-  ListBox1->grab_focus();
-  FSelectionChanged = ListBox1->get_selection()->signal_changed().connect(
-      sigc::mem_fun(*this, &TMainForm::ListBox1Click));
-  ListBox1->signal_row_activated().connect(
-      [this](const Gtk::TreeModel::Path &, Gtk::TreeViewColumn *) { ListBox1DblClick(); });
-  ListBox1->signal_button_press_event().connect(
+  ListBox1.View().grab_focus();
+  ListBox1.OnSelectionChange = [this] { ListBox1Click(); };
+  ListBox1.OnDblClick = [this] { ListBox1DblClick(); };
+  ListBox1.View().signal_button_press_event().connect(
       sigc::mem_fun(*this, &TMainForm::ListBox1ButtonPress), false);
 
   ClearDevices.set_label("Clear Devices");
@@ -249,34 +239,11 @@ void TMainForm::ReadSettings() {
   SyslogPort = Ini.ReadString("general", "syslogport", "6868");
 }
 
-// ListBox1 rows.
-
-void TMainForm::ListBox1AddRow(const std::string &Text, TDeviceEntry *Entry) {
-  Gtk::TreeModel::Row Row = *FRows->append();
-  Row[FRowColumns.Text] = DisplayText(Text);
-  Row[FRowColumns.Entry] = Entry;
-}
-
-void TMainForm::ListBox1SetRowText(TDeviceEntry *Entry, const std::string &Text) {
-  for (Gtk::TreeModel::Row Row : FRows->children())
-    if (static_cast<void *>(Row[FRowColumns.Entry]) == Entry) {
-      Row[FRowColumns.Text] = DisplayText(Text);
-      return;
-    }
-}
-
-void TMainForm::ListBox1ClearRows() {
-  // Emptying the list is no click on it: the connect button keeps its state.
-  FSelectionChanged.block();
-  FRows->clear();
-  FSelectionChanged.unblock();
-}
-
 TDeviceEntry *TMainForm::ListBox1SelectedEntry() {
-  Gtk::TreeModel::iterator Selected = ListBox1->get_selection()->get_selected();
-  if (!Selected)
+  int Index = ListBox1.ItemIndex();
+  if (!UDPThread || Index < 0 || Index >= static_cast<int>(UDPThread->DeviceList().size()))
     return nullptr;
-  return static_cast<TDeviceEntry *>(static_cast<void *>((*Selected)[FRowColumns.Entry]));
+  return UDPThread->DeviceList()[Index].get();
 }
 
 bool TMainForm::ListBox1ButtonPress(GdkEventButton *Event) {
@@ -303,7 +270,7 @@ void TMainForm::ClearDevicesClick() { UDPThread->ClearDeviceList(); }
 
 void TMainForm::ClearDeviceListBox() {
   std::lock_guard<std::mutex> Guard(DeviceListLock);
-  ListBox1ClearRows();
+  ListBox1.Clear();
 }
 
 // Connection life cycle.

@@ -14,6 +14,7 @@
 
 #include "app/datagramthread.h"
 #include "platform/form.h"
+#include "platform/listbox.h"
 #include "protocol/kvxprotocol.h"
 
 using TDateTime = std::chrono::steady_clock::time_point;
@@ -100,7 +101,7 @@ public:
   std::string ServerPort;
   std::string SyslogPort;
 
-  Gtk::TreeView *ListBox1;
+  kvx::TListBox ListBox1;
   Gtk::Button *ConnectButton;
   Gtk::Button *DisconnectButton;
   Gtk::Button *PatchBootImageButton;
@@ -121,24 +122,10 @@ public:
 private:
   friend class TMyUDPThread;
 
-  // ListBox1 as a list of rows, each linked to its device entry.
-  void ListBox1AddRow(const std::string &Text, TDeviceEntry *Entry);
-  void ListBox1SetRowText(TDeviceEntry *Entry, const std::string &Text);
-  void ListBox1ClearRows();
+  // Row i of ListBox1 shows entry i of the device list.
   TDeviceEntry *ListBox1SelectedEntry();
   bool ListBox1ButtonPress(GdkEventButton *Event);
 
-  struct TRowColumns : Gtk::TreeModelColumnRecord {
-    TRowColumns() {
-      add(Text);
-      add(Entry);
-    }
-    Gtk::TreeModelColumn<Glib::ustring> Text;
-    Gtk::TreeModelColumn<void *> Entry;
-  };
-  TRowColumns FRowColumns;
-  Glib::RefPtr<Gtk::ListStore> FRows;
-  sigc::connection FSelectionChanged;
   std::unique_ptr<TMyUDPThread> FUDPThread;
   // The host the version check belongs to, for the connected caption.
   std::string FConnectedHost;
@@ -148,8 +135,6 @@ extern TMainForm *MainForm;
 extern TMyUDPThread *UDPThread;
 // Guards the device list and ListBox1; taken in the GUI thread only.
 extern std::mutex DeviceListLock;
-// The one controller connection, lent to every command; none when disconnected.
-extern TSocketPtr DeviceSocket;
 
 // The texts the toolkit shows.
 extern const char *const ToolsVersion;

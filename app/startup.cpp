@@ -4,6 +4,7 @@
 #include "app/applog.h"
 #include "app/main.h"
 #include "app/syslog.h"
+#include "designer/scriptedit.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ template <class T> void DestroyForm(T *&Global) {
 void CreateWindows() {
   MainForm = new TMainForm;
   MainForm->FormCreate();
+  ScriptEditor = new TScriptEditor;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
   AboutForm = new TAboutForm;
@@ -28,5 +30,6 @@ void DestroyWindows() {
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
   DestroyForm(SyslogForm);
+  DestroyForm(ScriptEditor);
   DestroyForm(MainForm);
 }

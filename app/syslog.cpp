@@ -1,9 +1,8 @@
 #include "syslog.h"
 
 #include "app/applog.h"
-#include "app/connectionbound.h"
+#include "platform/connectionbound.h"
 #include "app/designerhooks.h"
-#include "app/displaytext.h"
 #include "app/main.h"
 #include "platform/convert.h"
 
@@ -28,7 +27,7 @@ void TSysLogThread::DispatchMessage() {
   switch (Kind) {
   case 'A':
     SyslogForm->Show();
-    SyslogForm->AddLine(Text);
+    SyslogForm->Memo1.Add(Text);
     break;
   case 'B': {
     // Only the connected controller's page changes are followed.
@@ -45,19 +44,18 @@ void TSysLogThread::DispatchMessage() {
     break;
   }
   case 'C':
-    AppLogForm->AddLine(Text);
+    AppLogForm->Memo1.Add(Text);
     break;
   default:
     break;
   }
 }
 
-TSyslogForm::TSyslogForm() : kvx::TForm("SyslogForm") {
-  Memo1 = Find<Gtk::TextView>("Memo1");
+TSyslogForm::TSyslogForm() : kvx::TForm("SyslogForm"), Memo1(*Find<Gtk::TextView>("Memo1")) {
   Button1 = Find<Gtk::Button>("Button1");
-  Memo1->grab_focus();
+  Memo1.View().grab_focus();
   Button1->signal_clicked().connect(sigc::mem_fun(*this, &TSyslogForm::Button1Click));
-  TConnectionBound::Register(TConnectionBoundWindow::SyslogForm, nullptr, [this] { ClearLines(); });
+  TConnectionBound::Register(TConnectionBoundWindow::SyslogForm, nullptr, [this] { Memo1.Clear(); });
 }
 
 TSyslogForm::~TSyslogForm() {
@@ -67,18 +65,4 @@ TSyslogForm::~TSyslogForm() {
 
 void TSyslogForm::FormCreate() { SysLogThread = std::make_unique<TSysLogThread>(MainForm->SyslogPort); }
 
-void TSyslogForm::Button1Click() { ClearLines(); }
-
-void TSyslogForm::AddLine(const std::string &Line) {
-  Glib::RefPtr<Gtk::TextBuffer> Buffer = Memo1->get_buffer();
-  std::string Text = DisplayText(Line);
-  Buffer->insert(Buffer->end(), FHasLines ? "\n" + Text : Text);
-  FHasLines = true;
-  Buffer->place_cursor(Buffer->end());
-  Memo1->scroll_to(Buffer->get_insert());
-}
-
-void TSyslogForm::ClearLines() {
-  Memo1->get_buffer()->set_text("");
-  FHasLines = false;
-}
+void TSyslogForm::Button1Click() { Memo1.Clear(); }

@@ -7,6 +7,7 @@
 
 #include "app/datagramthread.h"
 #include "platform/form.h"
+#include "platform/memo.h"
 
 class TSysLogThread : public TDatagramThread {
 public:
@@ -33,17 +34,10 @@ public:
   void FormCreate();
   void Button1Click();
 
-  // A line at the end of Memo1, kept in view.
-  void AddLine(const std::string &Line);
-
-  Gtk::TextView *Memo1;
+  kvx::TMemo Memo1;
   Gtk::Button *Button1;
   std::unique_ptr<TSysLogThread> SysLogThread;
 
-private:
-  void ClearLines();
-
-  bool FHasLines = false;
 };
 
 extern TSyslogForm *SyslogForm;

@@ -1,14 +1,17 @@
 #include "scriptedit.h"
 
-namespace kvx {
+#include "platform/connectionbound.h"
 
 TScriptEditor *ScriptEditor = nullptr;
 
 TScriptEditor::TScriptEditor()
-    : TForm("ScriptEditor"), SynEdit1(*Find<Gtk::TextView>("SynEdit1")),
+    : kvx::TForm("ScriptEditor"), SynEdit1(*Find<Gtk::TextView>("SynEdit1")),
       OKButton(Find<Gtk::Button>("OKButton")), Button2(Find<Gtk::Button>("Button2")) {
   OKButton->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::OKButtonClick));
   Button2->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::Button2Click));
+  TConnectionBound::Register(
+      TConnectionBoundWindow::ScriptEditor, [this] { OKButton->set_sensitive(true); },
+      [this] { OKButton->set_sensitive(false); });
 }
 
-} // namespace kvx
+TScriptEditor::~TScriptEditor() { TConnectionBound::Unregister(TConnectionBoundWindow::ScriptEditor); }

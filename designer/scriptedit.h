@@ -6,26 +6,23 @@
 #include "platform/form.h"
 #include "platform/sourceeditor.h"
 
-namespace kvx {
-
-class TScriptEditor : public TForm {
+class TScriptEditor : public kvx::TForm {
 public:
   TScriptEditor();
+  ~TScriptEditor() override;
 
-  TPascalHighlighter PascalHighlighter;
-  TIniHighlighter IniHighlighter;
-  TSourceEditor SynEdit1;
+  kvx::TPascalHighlighter PascalHighlighter;
+  kvx::TIniHighlighter IniHighlighter;
+  kvx::TSourceEditor SynEdit1;
   // Connection-bound: while no controller is connected the editor can only
   // be cancelled, so it starts disabled.
   Gtk::Button *OKButton;
   Gtk::Button *Button2;
 
 private:
-  void OKButtonClick() { SetModalResult(mrOK); }
-  void Button2Click() { SetModalResult(mrCancel); }
+  void OKButtonClick() { SetModalResult(kvx::mrOK); }
+  void Button2Click() { SetModalResult(kvx::mrCancel); }
 };
 
 // Created at program start, hidden.
 extern TScriptEditor *ScriptEditor;
-
-} // namespace kvx

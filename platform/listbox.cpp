@@ -22,7 +22,11 @@ TListBox::TListBox(Gtk::TreeView &View) : FView(View), FStore(Gtk::ListStore::cr
     if (OnSelectionChange)
       OnSelectionChange();
   });
-  FView.signal_button_press_event().connect(sigc::mem_fun(*this, &TListBox::OnButtonPress), false);
+  // A double click and Enter both activate the row.
+  FView.signal_row_activated().connect([this](const Gtk::TreeModel::Path &, Gtk::TreeViewColumn *) {
+    if (OnDblClick)
+      OnDblClick();
+  });
   FView.signal_button_release_event().connect(sigc::mem_fun(*this, &TListBox::OnButtonRelease),
                                               false);
 }
@@ -114,12 +118,6 @@ void TListBox::SetItemIndex(int Index) {
   FLastIndex = Now;
   if (OnSelectionChange)
     OnSelectionChange();
-}
-
-bool TListBox::OnButtonPress(GdkEventButton *Event) {
-  if (Event->button == 1 && Event->type == GDK_2BUTTON_PRESS && OnDblClick)
-    OnDblClick();
-  return false;
 }
 
 bool TListBox::OnButtonRelease(GdkEventButton *Event) {

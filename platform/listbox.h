@@ -37,7 +37,6 @@ public:
 
 private:
   Gtk::TreeModel::iterator Iter(int Index) const;
-  bool OnButtonPress(GdkEventButton *Event);
   bool OnButtonRelease(GdkEventButton *Event);
 
   struct TColumns : Gtk::TreeModelColumnRecord {

@@ -122,8 +122,8 @@ void SetReplyTimeoutScaleForTests(double Scale);
 class TCommandThread;
 
 // The one controller connection, owned by the connection logic and lent to
-// every command. Read and written with std::atomic_load and std::atomic_store:
-// a finished firmware update clears it from the command thread.
+// every command; none while disconnected. Used in the GUI thread only (a
+// finished firmware update clears it through the hand-over).
 extern TSocketPtr DeviceSocket;
 
 class TKVXCommand {

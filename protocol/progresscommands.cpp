@@ -112,6 +112,7 @@ bool TKVXUpdateSoftwareCommand::ReadReply() {
                   Socket->LastError() == kvx::TcpClient::TimeoutError;
   // The controller restarts either way: nothing more goes over this connection.
   AbandonConnection();
-  std::atomic_store(&DeviceSocket, TSocketPtr());
+  // DeviceSocket belongs to the GUI thread: give it up there.
+  CommandThread->Synchronize([] { DeviceSocket.reset(); });
   return !TimedOut;
 }

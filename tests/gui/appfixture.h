@@ -25,7 +25,7 @@
 #include "platform/guihandover.h"
 #include "platform/process.h"
 #include "protocol/cmdthread.h"
-#include "protocol/connectioncommands.h"
+#include "protocol/kvxprotocol.h"
 #include "support/fakecontroller.h"
 #include "support/guitest.h"
 
@@ -63,7 +63,6 @@ inline void SendDatagram(uint16_t Port, const std::string &Data) {
   ::close(S);
 }
 
-inline std::string MemoText(Gtk::TextView *Memo) { return Memo->get_buffer()->get_text(); }
 
 inline Bytes VersionRequest() { return Wire().U16(0); }
 inline Bytes VersionReply(uint16_t Version, const std::string &Name = "dash-1", uint8_t Id = 42) {
@@ -156,20 +155,13 @@ protected:
   void Notify(const std::string &Text) { SendDatagram(SyslogPort, Text); }
 
   std::vector<std::string> Rows() {
-    std::vector<std::string> Out;
-    auto Model = MainForm->ListBox1->get_model();
-    for (auto Row : Model->children()) {
-      Glib::ustring Text;
-      Row.get_value(0, Text);
-      Out.push_back(Text);
-    }
-    return Out;
+    return MainForm->ListBox1.Items();
   }
   bool WaitRows(std::size_t N) {
     return PumpUntil([&] { return Rows().size() == N; });
   }
   void SelectRow(int Index) {
-    MainForm->ListBox1->get_selection()->select(Gtk::TreePath(std::to_string(Index)));
+    MainForm->ListBox1.View().get_selection()->select(Gtk::TreePath(std::to_string(Index)));
   }
 
   // Lists the fake controller and connects to it with a version 7 reply.

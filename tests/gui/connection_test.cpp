@@ -1,6 +1,6 @@
 #include "appfixture.h"
 
-#include "app/connectionbound.h"
+#include "platform/connectionbound.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedVersionCheck, ::testing::ValuesIn(FailedCh
 TEST_F(Connection, DisconnectSendsTheLogoutAndClosesTheConnection) {
   Start();
   ConnectToPeer();
-  SyslogForm->AddLine("script said");
+  SyslogForm->Memo1.Add("script said");
   Peer.On(test::LogoutRequest(), Wire().U8(0));
   MainForm->DisconnectButton->clicked();
   EXPECT_TRUE(MainForm->Connected); // until the logout's reply
@@ -133,7 +133,7 @@ TEST_F(Connection, DisconnectSendsTheLogoutAndClosesTheConnection) {
   ExpectDisconnectedLook();
   EXPECT_TRUE(Peer.PeerClosed());
   EXPECT_EQ(Peer.Received(), test::VersionRequest() + test::LogoutRequest());
-  EXPECT_EQ(test::MemoText(SyslogForm->Memo1), "");
+  EXPECT_EQ(SyslogForm->Memo1.Text(), "");
   EXPECT_EQ(MainForm->DeviceId, 42); // kept after a disconnect
 }
 
@@ -246,7 +246,7 @@ TEST_F(Connection, ListClickEnablesConnectOnlyWithARowAndNoConnection) {
   EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
   SelectRow(0);
   EXPECT_TRUE(MainForm->ConnectButton->get_sensitive());
-  MainForm->ListBox1->get_selection()->unselect_all();
+  MainForm->ListBox1.View().get_selection()->unselect_all();
   EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
   Peer.On(test::VersionRequest(), test::VersionReply(7));
   SelectRow(0);

@@ -22,7 +22,7 @@ const RowCase RowCases[] = {
     {"blanks_kept", " h , a ,b", " h ", " h   a  b"},
     {"quoted_with_comma", "\"h,1\",\"say \"\"hi\"\"\",x", "h,1", "h,1 say \"hi\" x"},
     {"empty_fields", ",,", "", "  "},
-    {"not_utf8", std::string("h,\xff\xfe,x"), "h", "h \xef\xbf\xbd\xef\xbf\xbd x"},
+    {"not_utf8_kept_as_bytes", std::string("h,\xff\xfe,x"), "h", "h \xff\xfe x"},
 };
 
 class AnnouncementRows : public AppFixture, public ::testing::WithParamInterface<RowCase> {};
@@ -155,7 +155,7 @@ TEST_P(TerminalLaunch, StartsPuttyWithExactlyTheArgumentsForAHostOnly) {
   Announce(std::string(GetParam().Host) + ",d,e");
   ASSERT_TRUE(WaitRows(1));
   SelectRow(0);
-  MainForm->ListBox1->row_activated(Gtk::TreePath("0"), *MainForm->ListBox1->get_column(0));
+  MainForm->ListBox1.View().row_activated(Gtk::TreePath("0"), *MainForm->ListBox1.View().get_column(0));
   if (GetParam().Launched) {
     ASSERT_EQ(Started.size(), 1u);
     EXPECT_EQ(Started[0], (std::vector<std::string>{"/usr/bin/putty", "-fn", "Monospace 10",

@@ -3,7 +3,6 @@
 namespace {
 
 using test::AppFixture;
-using test::MemoText;
 using test::PumpUntil;
 using test::Wire;
 
@@ -19,7 +18,7 @@ protected:
     std::string Marker = "marker " + std::to_string(++Markers);
     Notify("A" + Marker);
     ASSERT_TRUE(PumpUntil([&] {
-      std::string T = MemoText(SyslogForm->Memo1);
+      std::string T = SyslogForm->Memo1.Text();
       return T.size() >= Marker.size() && T.compare(T.size() - Marker.size(), Marker.size(), Marker) == 0;
     }));
   }
@@ -33,17 +32,17 @@ TEST_F(Notifications, ScriptOutputShowsTheNotificationWindowWithTheNewestLineLas
   EXPECT_FALSE(SyslogForm->Visible());
   Notify("Ahello");
   ASSERT_TRUE(PumpUntil([] { return SyslogForm->Visible(); }));
-  EXPECT_EQ(MemoText(SyslogForm->Memo1), "hello");
+  EXPECT_EQ(SyslogForm->Memo1.Text(), "hello");
   SyslogForm->Close();
   Notify("A");
   Notify("Aworld, again");
-  ASSERT_TRUE(PumpUntil([] { return MemoText(SyslogForm->Memo1) == "hello\n\nworld, again"; }));
+  ASSERT_TRUE(PumpUntil([] { return SyslogForm->Memo1.Text() == "hello\n\nworld, again"; }));
   EXPECT_TRUE(SyslogForm->Visible());
-  auto Buffer = SyslogForm->Memo1->get_buffer();
+  auto Buffer = SyslogForm->Memo1.View().get_buffer();
   EXPECT_TRUE(Buffer->get_iter_at_mark(Buffer->get_insert()).is_end());
 
   SyslogForm->Button1->clicked();
-  EXPECT_EQ(MemoText(SyslogForm->Memo1), "");
+  EXPECT_EQ(SyslogForm->Memo1.Text(), "");
   EXPECT_TRUE(SyslogForm->Visible());
 }
 
@@ -90,7 +89,7 @@ TEST_F(Notifications, LogLinesCollectInTheClosedDeviceLog) {
   Start();
   Notify("Cfirst line");
   Notify("Csecond line");
-  ASSERT_TRUE(PumpUntil([] { return MemoText(AppLogForm->Memo1) == "first line\nsecond line"; }));
+  ASSERT_TRUE(PumpUntil([] { return AppLogForm->Memo1.Text() == "first line\nsecond line"; }));
   EXPECT_FALSE(AppLogForm->Visible());
   EXPECT_FALSE(SyslogForm->Visible());
 }
@@ -102,10 +101,10 @@ TEST_F(Notifications, OtherKindsAndBadDatagramsChangeNothing) {
                                std::string("Zunknown"), std::string("\0A", 2),
                                std::string(65000, 'Q')})
     Notify(D);
-  Notify(std::string("A\xff\xfe", 3)); // not UTF-8: shown, not refused
+  Notify(std::string("A\xff\xfe", 3)); // not UTF-8: shown through Latin-1, not refused
   Settle();
-  EXPECT_EQ(MemoText(SyslogForm->Memo1), "\xef\xbf\xbd\xef\xbf\xbd\nmarker 1");
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_EQ(SyslogForm->Memo1.Text(), "\xc3\xbf\xc3\xbe\nmarker 1");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "");
   EXPECT_TRUE(Followed.empty());
   EXPECT_TRUE(SyslogForm->SysLogThread->FatalError().empty());
 }
@@ -117,7 +116,7 @@ TEST_F(Notifications, DeviceLogStartsFromTheMainWindowAndStopsFromItsCloseButton
   MainForm->ApplicationLogButton->clicked();
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
   Notify("Cdevice says");
-  ASSERT_TRUE(PumpUntil([] { return MemoText(AppLogForm->Memo1) == "device says"; }));
+  ASSERT_TRUE(PumpUntil([] { return AppLogForm->Memo1.Text() == "device says"; }));
 
   Peer.Expect(Wire().U16(51).U8(0)).Gate().Reply(Wire().U8(0));
   AppLogForm->Button1->clicked();
@@ -125,10 +124,10 @@ TEST_F(Notifications, DeviceLogStartsFromTheMainWindowAndStopsFromItsCloseButton
   test::PumpFor(50);
   // Open until the stop command's reply was handled.
   EXPECT_TRUE(AppLogForm->Visible());
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "device says");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "device says");
   Peer.Release();
   ASSERT_TRUE(PumpUntil([] { return !AppLogForm->Visible(); }));
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "");
   EXPECT_TRUE(MainForm->Connected);
 }
 
@@ -138,19 +137,19 @@ TEST_F(Notifications, DeviceLogOpensAndClosesWhateverTheControllerAnswers) {
   Peer.On(Wire().U16(51).U8(1), Wire().U8(1)).Expect(Wire().U16(51).U8(0));
   MainForm->ApplicationLogButtonClick();
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
-  AppLogForm->AddLine("x");
+  AppLogForm->Memo1.Add("x");
   AppLogForm->Button1Click(); // never answered
   ASSERT_TRUE(PumpUntil([] { return !AppLogForm->Visible(); }));
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "");
 }
 
 TEST_F(Notifications, DeviceLogCloseWithoutConnectionClosesAtOnce) {
   Start();
   AppLogForm->Show();
-  AppLogForm->AddLine("left over");
+  AppLogForm->Memo1.Add("left over");
   AppLogForm->Button1Click();
   EXPECT_FALSE(AppLogForm->Visible());
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "");
 }
 
 TEST_F(Notifications, DisconnectClosesTheDeviceLogWithoutStoppingIt) {
@@ -159,11 +158,11 @@ TEST_F(Notifications, DisconnectClosesTheDeviceLogWithoutStoppingIt) {
   Peer.On(Wire().U16(51).U8(1), Wire().U8(0)).On(test::LogoutRequest(), Wire().U8(0));
   MainForm->ApplicationLogButtonClick();
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
-  AppLogForm->AddLine("kept");
+  AppLogForm->Memo1.Add("kept");
   MainForm->DisconnectButtonClick();
   ASSERT_TRUE(PumpUntil([] { return !DeviceSocket; }));
   EXPECT_FALSE(AppLogForm->Visible());
-  EXPECT_EQ(MemoText(AppLogForm->Memo1), "kept");
+  EXPECT_EQ(AppLogForm->Memo1.Text(), "kept");
   EXPECT_EQ(Peer.Received(), test::VersionRequest() + Wire().U16(51).U8(1).bytes() +
                                  test::LogoutRequest());
 }

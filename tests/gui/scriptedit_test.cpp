@@ -12,12 +12,12 @@ class ScriptEditorWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     test::InitToolkit();
-    Form = std::make_unique<kvx::TScriptEditor>();
+    Form = std::make_unique<TScriptEditor>();
   }
   static void TearDownTestSuite() { Form.reset(); }
-  static std::unique_ptr<kvx::TScriptEditor> Form;
+  static std::unique_ptr<TScriptEditor> Form;
 };
-std::unique_ptr<kvx::TScriptEditor> ScriptEditorWindow::Form;
+std::unique_ptr<TScriptEditor> ScriptEditorWindow::Form;
 
 const char *Sample = "program pagescript;\r\n"
                      "{ Shows the engine speed on the page }\r\n"

@@ -1,6 +1,6 @@
 #include "appfixture.h"
 
-#include "app/connectionbound.h"
+#include "platform/connectionbound.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ TEST_F(Startup, MainWindowHasItsCaptionButtonsAndStatesTopToBottom) {
   EXPECT_EQ(MainForm->Caption(), "KVX Tools v2.00");
   EXPECT_TRUE(MainForm->IsMainWindow);
   EXPECT_FALSE(MainForm->Window().get_resizable());
-  EXPECT_EQ(MainForm->Window().get_focus(), MainForm->ListBox1);
+  EXPECT_EQ(MainForm->Window().get_focus(), &MainForm->ListBox1.View());
   auto *Box = MainForm->Find<Gtk::VBox>("MainBox");
   std::vector<Gtk::Widget *> Children = Box->get_children();
   ASSERT_EQ(Children.size(), std::size(Buttons) + 1);
-  EXPECT_EQ(Children[0], MainForm->ListBox1->get_parent());
+  EXPECT_EQ(Children[0], MainForm->ListBox1.View().get_parent());
   for (std::size_t I = 0; I < std::size(Buttons); ++I) {
     SCOPED_TRACE(Buttons[I].Name);
     auto *B = MainForm->Find<Gtk::Button>(Buttons[I].Name);
@@ -66,7 +66,7 @@ TEST_F(Startup, WindowsAreCreatedHiddenWithTheirCaptions) {
   EXPECT_EQ(AppLogForm->Caption(), "Device Log");
   EXPECT_EQ(AppLogForm->Button1->get_label(), "Close");
   EXPECT_EQ(AboutForm->Caption(), "About");
-  EXPECT_EQ(SyslogForm->Window().get_focus(), SyslogForm->Memo1);
+  EXPECT_EQ(SyslogForm->Window().get_focus(), &SyslogForm->Memo1.View());
 }
 
 TEST_F(Startup, AboutBoxShowsTheVersionAndClosesWithOk) {

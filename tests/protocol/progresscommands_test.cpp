@@ -30,14 +30,14 @@ protected:
     CommandThread->SetSynchronizer(&Gui);
     Socket = std::make_shared<kvx::TcpClient>();
     ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
-    std::atomic_store(&DeviceSocket, Socket);
+    DeviceSocket = Socket;
   }
   void TearDown() override {
     // Let the thread finish what is queued before the synchronizer goes away.
     Drain();
     CommandThread->SetSynchronizer(nullptr);
     SetReplyTimeoutScaleForTests(1.0);
-    std::atomic_store(&DeviceSocket, TSocketPtr());
+    DeviceSocket = TSocketPtr();
     for (const auto &E : Peer.Errors())
       ADD_FAILURE() << E;
   }
@@ -184,7 +184,7 @@ TEST_F(ProgressCommands, UpdateReportsOneFileAndClosesWithTheEnd) {
   EXPECT_EQ(Out.Texts, (Strings{"1000,0,a.bin,0,1", "1000,1000,a.bin,0,1", "1000,0,a.bin,0,1",
                                 "0,0,<END>,1,1"}));
   EXPECT_TRUE(Out.CommandResult);
-  EXPECT_EQ(std::atomic_load(&DeviceSocket), nullptr);
+  EXPECT_EQ(DeviceSocket, nullptr);
   EXPECT_TRUE(Socket->Unusable()); // the controller restarts: nothing more goes to it
 }
 
@@ -231,7 +231,7 @@ TEST_F(ProgressCommands, UpdateConnectionLostDuringAFileFailsWithoutClosingText)
   auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
   EXPECT_EQ(Out.Texts, (Strings{"1000,0,a.bin,0,-1", "1000,500,a.bin,0,-1"}));
   EXPECT_FALSE(Out.CommandResult);
-  EXPECT_EQ(std::atomic_load(&DeviceSocket), Socket);
+  EXPECT_EQ(DeviceSocket, Socket);
 }
 
 TEST_F(ProgressCommands, UpdateConnectionClosedInsteadOfTheStatusCountsAsSuccess) {
@@ -239,7 +239,7 @@ TEST_F(ProgressCommands, UpdateConnectionClosedInsteadOfTheStatusCountsAsSuccess
   auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
   EXPECT_EQ(Out.Texts, (Strings{"8,0,a.bin,0,1", "0,0,<END>,1,1"}));
   EXPECT_TRUE(Out.CommandResult);
-  EXPECT_EQ(std::atomic_load(&DeviceSocket), nullptr);
+  EXPECT_EQ(DeviceSocket, nullptr);
 }
 
 TEST_F(ProgressCommands, UpdateStatusThatNeverComesFailsAndStillClearsTheSocket) {
@@ -250,7 +250,7 @@ TEST_F(ProgressCommands, UpdateStatusThatNeverComesFailsAndStillClearsTheSocket)
   auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
   EXPECT_EQ(Out.Texts, (Strings{"8,0,a.bin,0,1", "0,0,<END>,1,1"}));
   EXPECT_FALSE(Out.CommandResult);
-  EXPECT_EQ(std::atomic_load(&DeviceSocket), nullptr);
+  EXPECT_EQ(DeviceSocket, nullptr);
 }
 
 TEST_F(ProgressCommands, WithoutSocketNothingIsSentOrReported) {
@@ -265,7 +265,7 @@ TEST_F(ProgressCommands, WithoutSocketNothingIsSentOrReported) {
     EXPECT_FALSE(Out.CommandResult);
   }
   EXPECT_EQ(Peer.Received(), "");
-  EXPECT_EQ(std::atomic_load(&DeviceSocket), Socket);
+  EXPECT_EQ(DeviceSocket, Socket);
 }
 
 } // namespace

@@ -1,1 +1,0 @@
-// Lets a library whose folder holds no sources yet still build.
