@@ -101,36 +101,6 @@ bool TKVXRequestCompositePagesCommand::ReadReply() {
   return true;
 }
 
-TKVXUpdateCompositePageCommand::TKVXUpdateCompositePageCommand(TSocketPtr Socket, uint8_t Page,
-                                                               uint8_t Group,
-                                                               const TCompositePage &Composite)
-    : TKVXCommand(std::move(Socket)), Page(Page), Group(Group), Composite(Composite) {}
-
-bool TKVXUpdateCompositePageCommand::SendRequest() {
-  TRequest Request(KVXCMD_UPDATE_COMPOSITE_PAGE_DEF);
-  Request.U8(Page);
-  Request.U8(Group);
-  Composite.WriteToSocket(Request);
-  return Send(Request);
-}
-
-bool TKVXUpdateCompositePageCommand::ReadReply() { return ReadStatus(); }
-
-TKVXAddCompositePageCommand::TKVXAddCompositePageCommand(TSocketPtr Socket, uint8_t Page,
-                                                         uint8_t Group,
-                                                         const TCompositePage &Composite)
-    : TKVXCommand(std::move(Socket)), Page(Page), Group(Group), Composite(Composite) {}
-
-bool TKVXAddCompositePageCommand::SendRequest() {
-  TRequest Request(KVXCMD_ADD_COMPOSITE_PAGE_DEF);
-  Request.U8(Page);
-  Request.U8(Group);
-  Composite.WriteToSocket(Request);
-  return Send(Request);
-}
-
-bool TKVXAddCompositePageCommand::ReadReply() { return ReadStatus(); }
-
 TKVXDeleteCompositeGroupCommand::TKVXDeleteCompositeGroupCommand(TSocketPtr Socket, uint8_t Page,
                                                                  uint8_t Group)
     : TKVXCommand(std::move(Socket)), Page(Page), Group(Group) {}

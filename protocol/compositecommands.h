@@ -30,21 +30,13 @@ public:
   void WriteToSocket(TRequest &Request) const;
 };
 
-class TCompositePagesList {
+// GetItem gives null for an entry that was taken over.
+class TCompositePagesList : public TRecordList<TCompositePage> {
 public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Add(std::unique_ptr<TCompositePage> Item) { FItems.push_back(std::move(Item)); }
-  // Null once the entry was taken over.
-  TCompositePage *GetItem(int Index) const {
-    return FItems.at(static_cast<std::size_t>(Index)).get();
-  }
   // A reply handler takes the record over; the entry stays, empty.
   std::unique_ptr<TCompositePage> TakeItem(int Index) {
     return std::move(FItems.at(static_cast<std::size_t>(Index)));
   }
-
-private:
-  std::vector<std::unique_ptr<TCompositePage>> FItems;
 };
 
 class TKVXRequestCompositeGroupsCommand : public TKVXCommand {
@@ -73,33 +65,38 @@ protected:
   bool ReadReply() override;
 };
 
-// Sends a copy of the caller's record taken at construction.
-class TKVXUpdateCompositePageCommand : public TKVXCommand {
+// Sends one entry of a group: a copy of the caller's record taken at
+// construction. Update and add differ only in their code.
+template <uint16_t Code> class TKVXCompositeRecordCommand : public TKVXCommand {
 public:
-  TKVXUpdateCompositePageCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group,
-                                 const TCompositePage &Composite);
+  TKVXCompositeRecordCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group,
+                             const TCompositePage &Composite)
+      : TKVXCommand(std::move(Socket)), Page(Page), Group(Group), Composite(Composite) {}
 
   uint8_t Page = 0;
   uint8_t Group = 0;
   TCompositePage Composite;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  bool SendRequest() override {
+    TRequest Request(Code);
+    Request.U8(Page);
+    Request.U8(Group);
+    Composite.WriteToSocket(Request);
+    return Send(Request);
+  }
+  bool ReadReply() override { return ReadStatus(); }
 };
 
-class TKVXAddCompositePageCommand : public TKVXCommand {
+class TKVXUpdateCompositePageCommand
+    : public TKVXCompositeRecordCommand<KVXCMD_UPDATE_COMPOSITE_PAGE_DEF> {
 public:
-  TKVXAddCompositePageCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group,
-                              const TCompositePage &Composite);
+  using TKVXCompositeRecordCommand::TKVXCompositeRecordCommand;
+};
 
-  uint8_t Page = 0;
-  uint8_t Group = 0;
-  TCompositePage Composite;
-
-protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+class TKVXAddCompositePageCommand : public TKVXCompositeRecordCommand<KVXCMD_ADD_COMPOSITE_PAGE_DEF> {
+public:
+  using TKVXCompositeRecordCommand::TKVXCompositeRecordCommand;
 };
 
 class TKVXDeleteCompositeGroupCommand : public TKVXCommand {

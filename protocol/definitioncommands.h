@@ -30,27 +30,9 @@ public:
   std::string PressAction;
 };
 
-class TDefinitionsList {
-public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Add(std::unique_ptr<TDefinition> Item) { FItems.push_back(std::move(Item)); }
-  TDefinition *GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+class TDefinitionsList : public TRecordList<TDefinition> {};
 
-private:
-  std::vector<std::unique_ptr<TDefinition>> FItems;
-};
-
-class TEncoderModesList {
-public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Add(std::unique_ptr<TEncoderMode> Item) { FItems.push_back(std::move(Item)); }
-  TEncoderMode *GetItem(int Index) const {
-    return FItems.at(static_cast<std::size_t>(Index)).get();
-  }
-
-private:
-  std::vector<std::unique_ptr<TEncoderMode>> FItems;
-};
+class TEncoderModesList : public TRecordList<TEncoderMode> {};
 
 class TKVXGetDefinitionsCommand : public TKVXCommand {
 public:

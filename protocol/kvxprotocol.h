@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../platform/tcpclient.h"
 
@@ -120,6 +121,17 @@ int ReplyTimeout(int Milliseconds);
 void SetReplyTimeoutScaleForTests(double Scale);
 
 class TCommandThread;
+
+// A list of the records a reply brought; the list owns them.
+template <class T> class TRecordList {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Add(std::unique_ptr<T> Item) { FItems.push_back(std::move(Item)); }
+  T *GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+
+protected:
+  std::vector<std::unique_ptr<T>> FItems;
+};
 
 // The one controller connection, owned by the connection logic and lent to
 // every command; none while disconnected. Used in the GUI thread only (a

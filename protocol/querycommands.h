@@ -24,25 +24,9 @@ public:
   std::string PropertyValue; // always text, whatever the type
 };
 
-class TGaugelist {
-public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Add(std::unique_ptr<TGauge> Item) { FItems.push_back(std::move(Item)); }
-  TGauge *GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+class TGaugelist : public TRecordList<TGauge> {};
 
-private:
-  std::vector<std::unique_ptr<TGauge>> FItems;
-};
-
-class TPropertiesList {
-public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Add(std::unique_ptr<TProperty> Item) { FItems.push_back(std::move(Item)); }
-  TProperty *GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
-
-private:
-  std::vector<std::unique_ptr<TProperty>> FItems;
-};
+class TPropertiesList : public TRecordList<TProperty> {};
 
 class TKVXGetVersionCommand : public TKVXCommand {
 public:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/kvxprotocol.h"
-#include "support/fakecontroller.h"
+#include "support/peertest.h"
 #include "support/probecommand.h"
 
 using test::Bytes;
@@ -11,20 +11,9 @@ using test::Wire;
 
 namespace {
 
-class CommandBase : public ::testing::Test {
+class CommandBase : public test::PeerTest {
 protected:
-  void SetUp() override { SetReplyTimeoutScaleForTests(0.1); } // 2000 ms -> 200 ms
-  void TearDown() override {
-    SetReplyTimeoutScaleForTests(1.0);
-    for (const auto &E : Peer.Errors())
-      ADD_FAILURE() << E;
-  }
-  TSocketPtr Connect() {
-    auto S = std::make_shared<kvx::TcpClient>();
-    EXPECT_TRUE(S->Connect("127.0.0.1", Peer.PortText(), 2000));
-    return S;
-  }
-  FakeController Peer;
+  CommandBase() : PeerTest(0.1) {} // 2000 ms -> 200 ms
 };
 
 TEST_F(CommandBase, WithoutSocketOrOnAClosedOneNothingIsSent) {

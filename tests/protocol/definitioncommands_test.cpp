@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "protocol/kvxprotocol.h"
-#include "support/fakecontroller.h"
+#include "support/peertest.h"
 
 using test::Bytes;
 using test::FakeController;
@@ -12,21 +12,7 @@ using test::Wire;
 
 namespace {
 
-class DefinitionCommands : public ::testing::Test {
-protected:
-  void SetUp() override {
-    SetReplyTimeoutScaleForTests(0.05); // 2000 ms -> 100 ms
-    Socket = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
-  }
-  void TearDown() override {
-    SetReplyTimeoutScaleForTests(1.0);
-    for (const auto &E : Peer.Errors())
-      ADD_FAILURE() << E;
-  }
-  FakeController Peer;
-  TSocketPtr Socket;
-};
+class DefinitionCommands : public test::ConnectedPeerTest {};
 
 TEST_F(DefinitionCommands, DefinitionsArriveAsStringTriplesWithoutStatus) {
   Peer.On(Wire().U16(29),

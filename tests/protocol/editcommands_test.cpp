@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "protocol/kvxprotocol.h"
-#include "support/fakecontroller.h"
+#include "support/peertest.h"
 
 using test::Bytes;
 using test::FakeController;
@@ -20,22 +20,7 @@ Bytes FromHex(const std::string &Text) {
   return Out;
 }
 
-class EditCommands : public ::testing::Test {
-protected:
-  // 2000 ms -> 100 ms, 10000 ms -> 500 ms.
-  void SetUp() override { SetReplyTimeoutScaleForTests(0.05); }
-  void TearDown() override {
-    SetReplyTimeoutScaleForTests(1.0);
-    for (const auto &E : Peer.Errors())
-      ADD_FAILURE() << E;
-  }
-  TSocketPtr Connect() {
-    auto S = std::make_shared<kvx::TcpClient>();
-    EXPECT_TRUE(S->Connect("127.0.0.1", Peer.PortText(), 2000));
-    return S;
-  }
-  FakeController Peer;
-};
+class EditCommands : public test::PeerTest {};
 
 struct EditCase {
   const char *Name;

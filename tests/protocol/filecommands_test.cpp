@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "protocol/kvxprotocol.h"
-#include "support/fakecontroller.h"
+#include "support/peertest.h"
 #include "support/probecommand.h"
 
 using test::Bytes;
@@ -13,18 +13,8 @@ using test::Wire;
 
 namespace {
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public test::ConnectedPeerTest {
 protected:
-  void SetUp() override {
-    SetReplyTimeoutScaleForTests(0.05); // 2000 ms -> 100 ms
-    Socket = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
-  }
-  void TearDown() override {
-    SetReplyTimeoutScaleForTests(1.0);
-    for (const auto &E : Peer.Errors())
-      ADD_FAILURE() << E;
-  }
   static Bytes GetRequest(const std::string &Name) { return Wire().U16(7).Str(Name); }
   static std::string Pattern(std::size_t N) {
     std::string S(N, '\0');
@@ -32,8 +22,6 @@ protected:
       S[I] = static_cast<char>((I * 131 + I / 251) & 0xFF);
     return S;
   }
-  FakeController Peer;
-  TSocketPtr Socket;
 };
 
 struct DownloadCase {

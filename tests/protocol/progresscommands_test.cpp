@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/cmdthread.h"
-#include "support/fakecontroller.h"
+#include "support/peertest.h"
 #include "support/probecommand.h"
 #include "support/testgui.h"
 
@@ -22,24 +22,20 @@ namespace {
 
 // Runs progress commands as the program does: on the command thread, with
 // progress and reply handlers in the (test) GUI thread.
-class ProgressCommands : public ::testing::Test {
+class ProgressCommands : public test::ConnectedPeerTest {
 protected:
   // 2000 -> 100, 4000 -> 200, 10000 -> 500, 20000 -> 1000, 60000 -> 3000 ms.
   void SetUp() override {
-    SetReplyTimeoutScaleForTests(0.05);
+    ConnectedPeerTest::SetUp();
     CommandThread->SetSynchronizer(&Gui);
-    Socket = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
     DeviceSocket = Socket;
   }
   void TearDown() override {
     // Let the thread finish what is queued before the synchronizer goes away.
     Drain();
     CommandThread->SetSynchronizer(nullptr);
-    SetReplyTimeoutScaleForTests(1.0);
     DeviceSocket = TSocketPtr();
-    for (const auto &E : Peer.Errors())
-      ADD_FAILURE() << E;
+    ConnectedPeerTest::TearDown();
   }
   void Drain() {
     std::atomic<bool> Done{false};
@@ -81,9 +77,7 @@ protected:
     return Out;
   }
 
-  FakeController Peer;
   test::TestGuiThread Gui;
-  TSocketPtr Socket;
 };
 
 // Page set save.
