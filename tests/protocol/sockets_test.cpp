@@ -9,6 +9,7 @@
 #include "platform/tcpclient.h"
 #include "platform/udplistener.h"
 #include "support/fakecontroller.h"
+#include "support/udp.h"
 
 using test::Bytes;
 using test::FakeController;
@@ -81,37 +82,13 @@ TEST(TcpClient, CloseIsVisibleAndRepeatable) {
   EXPECT_FALSE(Client.SendBuffer("x", 1));
 }
 
-int SendDatagram(uint16_t Port, const std::string &Data) {
-  int H = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  A.sin_port = htons(Port);
-  int N = static_cast<int>(
-      ::sendto(H, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr *>(&A), sizeof A));
-  ::close(H);
-  return N;
-}
-
-uint16_t FreeUdpPort() {
-  int H = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(H, reinterpret_cast<sockaddr *>(&A), sizeof A);
-  socklen_t L = sizeof A;
-  ::getsockname(H, reinterpret_cast<sockaddr *>(&A), &L);
-  ::close(H);
-  return ntohs(A.sin_port);
-}
-
 TEST(UdpListener, ReceivesADatagramWithItsSender) {
-  uint16_t Port = FreeUdpPort();
+  uint16_t Port = test::FreePort(SOCK_DGRAM);
   kvx::UdpListener Listener;
   ASSERT_TRUE(Listener.Bind(std::to_string(Port))) << Listener.ErrorText();
   std::string Data, Sender;
   EXPECT_FALSE(Listener.ReceivePacket(Data, Sender, 30)); // nothing yet: time-out
-  ASSERT_EQ(SendDatagram(Port, std::string("A\0b", 3)), 3);
+  ASSERT_EQ(test::SendDatagram(Port, std::string("A\0b", 3)), 3);
   ASSERT_TRUE(Listener.ReceivePacket(Data, Sender, 2000));
   EXPECT_EQ(Data, std::string("A\0b", 3));
   EXPECT_EQ(Sender, "127.0.0.1");
