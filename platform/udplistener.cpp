@@ -28,9 +28,8 @@ bool UdpListener::Bind(const std::string &Port) {
     return false;
   }
   FLastError = 0;
-  int One = 1;
-  ::setsockopt(FHandle, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-  ::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &One, sizeof One);
+  // No SO_REUSEADDR: a second program on the port must fail to bind rather
+  // than silently share the datagrams.
   sockaddr_in A{};
   A.sin_family = AF_INET;
   A.sin_addr.s_addr = htonl(INADDR_ANY);

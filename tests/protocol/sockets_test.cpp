@@ -94,6 +94,14 @@ TEST(UdpListener, ReceivesADatagramWithItsSender) {
   EXPECT_EQ(Sender, "127.0.0.1");
 }
 
+TEST(UdpListener, APortAlreadyBoundIsRefusedNotShared) {
+  std::string Port = std::to_string(test::FreePort(SOCK_DGRAM));
+  kvx::UdpListener First, Second;
+  ASSERT_TRUE(First.Bind(Port));
+  EXPECT_FALSE(Second.Bind(Port));
+  EXPECT_FALSE(Second.ErrorText().empty());
+}
+
 TEST(UdpListener, BadPortTextIsRefusedWithAMessage) {
   for (const char *Port : {"", "port", "70000"}) {
     kvx::UdpListener Listener;
