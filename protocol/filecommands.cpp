@@ -31,15 +31,15 @@ bool TKVXGetFileCommand::ReadReply() {
         Data.resize(Received + std::min<std::size_t>(Step, Size - Received));
       }
       std::size_t Room = std::min(Data.size() - Received, MaxReceiveChunk);
-      std::size_t Got = ReceiveSome(&Data[Received], Room, DefaultReplyTimeout);
+      std::size_t Got = ReceiveSome(Data.data() + Received, Room, DefaultReplyTimeout);
       if (Got == 0) {
-        Data.resize(Received);
+        Data.shrink(Received);
         return false;
       }
       Received += static_cast<uint32_t>(Got);
     }
   } catch (const std::bad_alloc &) {
-    Data.resize(Received);
+    Data.shrink(Received);
     AbandonConnection();
     return false;
   }

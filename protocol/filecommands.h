@@ -13,7 +13,7 @@ public:
 
   std::string RemoteName;
   std::string LocalPath; // caller field: where the backup writes the bytes
-  std::string Data;      // the bytes received, in order
+  TByteBuffer Data;      // the bytes received, in order
   uint32_t Size = 0;     // as the controller announced it
   uint32_t Received = 0;
   // Caller field: sent on after the edited file was uploaded again. Whoever
@@ -22,7 +22,7 @@ public:
   std::string TagText; // caller field: editor text for an empty file
 
   // The received bytes (all Size of them after a successful reply).
-  void GetContents(std::string &S) const { S = Data; }
+  void GetContents(std::string &S) const { S = Data.str(); }
 
 protected:
   bool SendRequest() override;

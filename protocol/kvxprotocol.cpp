@@ -2,7 +2,9 @@
 #include "cmdthread.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -36,6 +38,19 @@ int ReplyTimeout(int Milliseconds) {
 }
 
 void SetReplyTimeoutScaleForTests(double Scale) { TimeoutScale.store(Scale); }
+
+TByteBuffer::~TByteBuffer() { std::free(FData); }
+
+void TByteBuffer::resize(std::size_t Size) {
+  if (Size > FCapacity) {
+    void *Grown = std::realloc(FData, Size);
+    if (!Grown)
+      throw std::bad_alloc();
+    FData = static_cast<char *>(Grown);
+    FCapacity = Size;
+  }
+  FSize = Size;
+}
 
 TRequest::TRequest(uint16_t Code) { U16(Code); }
 void TRequest::U8(uint8_t V) { FData.push_back(static_cast<char>(V)); }

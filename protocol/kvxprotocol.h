@@ -122,6 +122,37 @@ void SetReplyTimeoutScaleForTests(double Scale);
 
 class TCommandThread;
 
+// Received file bytes. Grows with realloc, which moves large blocks by
+// remapping their pages instead of copying them, so a download that grows
+// step by step touches its memory about once.
+class TByteBuffer {
+public:
+  TByteBuffer() = default;
+  ~TByteBuffer();
+  TByteBuffer(const TByteBuffer &) = delete;
+  TByteBuffer &operator=(const TByteBuffer &) = delete;
+
+  // Bytes past the old size are undefined until written. Throws std::bad_alloc.
+  void resize(std::size_t Size);
+  // Resizes down to what is in use.
+  void shrink(std::size_t Size) { FSize = Size < FSize ? Size : FSize; }
+  char *data() { return FData; }
+  const char *data() const { return FData; }
+  std::size_t size() const { return FSize; }
+  std::size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  std::string str() const { return std::string(FData ? FData : "", FSize); }
+  bool operator==(const std::string &Other) const {
+    return Other.size() == FSize && (FSize == 0 || Other.compare(0, FSize, FData, FSize) == 0);
+  }
+  bool operator!=(const std::string &Other) const { return !(*this == Other); }
+
+private:
+  char *FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+};
+
 // A list of the records a reply brought; the list owns them.
 template <class T> class TRecordList {
 public:
