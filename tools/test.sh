@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test (windows under Xvfb); then
-# runs the protocol tests once more under ThreadSanitizer.
+# feeds the reply fuzzer for a bounded time and runs the protocol tests once
+# more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,12 +18,6 @@ cmake -S . -B build-test -DKVX_SANITIZE=address
 cmake --build build-test -j"$jobs"
 (cd build-test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build-tsan -DKVX_SANITIZE=thread -DKVX_PROTOCOL_ONLY=ON
-cmake --build build-tsan -j"$jobs"
-# Some kernels randomise mappings more than this ThreadSanitizer accepts.
-setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
-(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L protocol)
-
 # Arbitrary reply bytes against every command's reply reading, for a bounded time.
 CXX=clang++ cmake -S . -B build-fuzz -DKVX_PROTOCOL_ONLY=ON -DKVX_TESTS=OFF -DKVX_FUZZ=ON -DKVX_SANITIZE=address
 cmake --build build-fuzz -j"$jobs"
@@ -33,3 +28,9 @@ if ! ./build-fuzz/tests/fuzz/reply_fuzz build-fuzz/corpus -max_total_time=30 -ma
   exit 1
 fi
 tail -n 1 build-fuzz/fuzz.log
+
+cmake -S . -B build-tsan -DKVX_SANITIZE=thread -DKVX_PROTOCOL_ONLY=ON
+cmake --build build-tsan -j"$jobs"
+# Some kernels randomise mappings more than this ThreadSanitizer accepts.
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
+(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L protocol)
