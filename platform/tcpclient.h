@@ -41,7 +41,8 @@ public:
 
   // Closes the connection; safe to call more than once.
   void CloseSocket();
-  // True once CloseSocket ran; readable from any thread.
+  // True until a connection is made and again once CloseSocket ran; readable
+  // from any thread.
   bool Closed() const { return FClosed.load(); }
 
   // After a failed reply read the byte stream is out of step with the requests:
@@ -61,7 +62,7 @@ private:
   std::unique_ptr<char[]> FBuffer{new char[BufferSize]};
   std::size_t FBegin = 0, FEnd = 0;
   int FLastError = 0;
-  std::atomic<bool> FClosed{false};
+  std::atomic<bool> FClosed{true};
   std::atomic<bool> FUnusable{false};
 };
 

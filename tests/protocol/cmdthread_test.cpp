@@ -115,11 +115,14 @@ TEST_F(CommandThreadTest, HandlerRunsInTheGuiThreadAndOwnsItsCommand) {
 
 TEST_F(CommandThreadTest, CommandWithoutConnectionIsStillHandedBack) {
   Queue(Logged(5, nullptr));
+  // A socket left from a failed connect attempt counts as closed.
+  Queue(Logged(6, std::make_shared<kvx::TcpClient>()));
   auto Closed = std::make_shared<kvx::TcpClient>();
-  Queue(Logged(6, Closed)); // never connected counts as closed once closed
+  ASSERT_TRUE(Closed->Connect("127.0.0.1", Peer.PortText(), 2000));
   Closed->CloseSocket();
-  ASSERT_TRUE(Log.WaitFor(2));
-  EXPECT_EQ(Log.Entries(), (std::vector<std::string>{"5::failed", "6::failed"}));
+  Queue(Logged(7, Closed));
+  ASSERT_TRUE(Log.WaitFor(3));
+  EXPECT_EQ(Log.Entries(), (std::vector<std::string>{"5::failed", "6::failed", "7::failed"}));
   EXPECT_EQ(Peer.Received(), "");
 }
 
@@ -136,8 +139,11 @@ TEST_F(CommandThreadTest, NextRequestWaitsUntilTheHandlerBeforeReturned) {
     Opened.notify_all();
     Opened.wait(G, [&] { return Open; });
   };
-  Queue(First);
-  Queue(Logged(2, Socket));
+  // Both queued in one GUI call: once the first handler runs, the GUI thread is busy.
+  Gui.Run([&] {
+    CommandThread->QueueCommand(First);
+    CommandThread->QueueCommand(Logged(2, Socket));
+  });
   {
     std::unique_lock<std::mutex> G(Lock);
     ASSERT_TRUE(Opened.wait_for(G, std::chrono::seconds(5), [&] { return InHandler; }));
