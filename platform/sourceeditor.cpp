@@ -46,6 +46,14 @@ int TPascalHighlighter::LexLine(const std::string &Line, int State,
     if (I > Start)
       Tokens.push_back({Start, I - Start, Kind});
   };
+  // A decimal integer, or "$" and hexadecimal digits.
+  auto SkipInteger = [&] {
+    bool Hex = I < N && Line[I] == '$';
+    if (Hex)
+      ++I;
+    while (I < N && (Hex ? IsHexDigit(Line[I]) : IsDigit(Line[I])))
+      ++I;
+  };
   while (I < N) {
     int Start = I;
     if (State == PascalBraceComment || State == PascalStarComment) {
@@ -79,14 +87,7 @@ int TPascalHighlighter::LexLine(const std::string &Line, int State,
       while (I < N && (Line[I] == '\'' || Line[I] == '#')) {
         if (Line[I] == '#') {
           ++I;
-          if (I < N && Line[I] == '$') {
-            ++I;
-            while (I < N && IsHexDigit(Line[I]))
-              ++I;
-          } else {
-            while (I < N && IsDigit(Line[I]))
-              ++I;
-          }
+          SkipInteger();
         } else {
           ++I;
           while (I < N) {
@@ -104,13 +105,9 @@ int TPascalHighlighter::LexLine(const std::string &Line, int State,
       }
       Add(Start, TTokenKind::String);
     } else if (IsDigit(C) || (C == '$' && I + 1 < N && IsHexDigit(Line[I + 1]))) {
-      if (C == '$') {
-        ++I;
-        while (I < N && IsHexDigit(Line[I]))
-          ++I;
-      } else {
-        while (I < N && IsDigit(Line[I]))
-          ++I;
+      bool Hex = C == '$';
+      SkipInteger();
+      if (!Hex) {
         if (I + 1 < N && Line[I] == '.' && IsDigit(Line[I + 1])) {
           ++I;
           while (I < N && IsDigit(Line[I]))
