@@ -1,8 +1,5 @@
 #include "convert.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cstdlib>
 
 namespace kvx {
 
@@ -60,28 +57,6 @@ int32_t StrToInt(const std::string &Text) {
   if (!ParseInt(Text, Value))
     throw EConvertError("\"" + Text + "\" is an invalid integer");
   return Value;
-}
-
-int32_t StrToIntDef(const std::string &Text, int32_t Default) {
-  int32_t Value;
-  return ParseInt(Text, Value) ? Value : Default;
-}
-
-double StrToFloat(const std::string &Text) {
-  // Numbers are typed with a decimal point whatever the locale says.
-  std::string Copy = Text;
-  const char *Point = std::localeconv()->decimal_point;
-  if (Point && Point[0] && Point[0] != '.')
-    for (auto &C : Copy)
-      if (C == '.')
-        C = Point[0];
-  errno = 0;
-  char *End = nullptr;
-  double V = std::strtod(Copy.c_str(), &End);
-  if (Copy.empty() || End != Copy.c_str() + Copy.size() || errno == ERANGE ||
-      Copy.find_first_of(" \t\n") != std::string::npos)
-    throw EConvertError("\"" + Text + "\" is an invalid float");
-  return V;
 }
 
 } // namespace kvx

@@ -16,8 +16,5 @@ public:
 // Decimal (optionally signed) or "$"/"0x" hexadecimal 32-bit integer; blanks
 // around it are not accepted.
 int32_t StrToInt(const std::string &Text);
-// Like StrToInt, but gives Default instead of raising.
-int32_t StrToIntDef(const std::string &Text, int32_t Default);
-double StrToFloat(const std::string &Text);
 
 } // namespace kvx
