@@ -1,6 +1,6 @@
 #include "applog.h"
 
-#include "platform/connectionbound.h"
+#include "app/commandqueue.h"
 #include "app/main.h"
 #include "protocol/cmdthread.h"
 
@@ -9,14 +9,9 @@ TAppLogForm *AppLogForm = nullptr;
 TAppLogForm::TAppLogForm() : kvx::TForm("AppLogForm"), Memo1(*Find<Gtk::TextView>("Memo1")) {
   Button1 = Find<Gtk::Button>("Button1");
   Button1->signal_clicked().connect(sigc::mem_fun(*this, &TAppLogForm::Button1Click));
-  // Disconnecting closes the window without stopping the controller's log.
-  TConnectionBound::Register(TConnectionBoundWindow::AppLogForm, nullptr, [this] {
-    if (Visible())
-      Close();
-  });
 }
 
-TAppLogForm::~TAppLogForm() { TConnectionBound::Unregister(TConnectionBoundWindow::AppLogForm); }
+TAppLogForm::~TAppLogForm() = default;
 
 void TAppLogForm::Button1Click() {
   if (!DeviceSocket) {
@@ -25,9 +20,7 @@ void TAppLogForm::Button1Click() {
     return;
   }
   // The window stays open until the controller has answered.
-  auto *Command = new TKVXControlAppLogCommand(DeviceSocket, 0);
-  Command->GUICallback = [this] { AppLogStopDone(); };
-  CommandThread->QueueCommand(Command);
+  SendCommand<TKVXControlAppLogCommand>([this] { AppLogStopDone(); }, 0);
 }
 
 void TAppLogForm::AppLogStopDone() {

@@ -85,6 +85,10 @@ public:
   void DisconnectButtonClick();
   void LogoutDone();
   void SetDisconnectedState();
+  // After every reply handler: a connection that Used's command left unusable
+  // while it is the open one ends here, with one message, unless a disconnect
+  // is already under way.
+  void CheckConnection(const TSocketPtr &Used);
 
   // Device log.
   void ApplicationLogButtonClick();
@@ -129,6 +133,9 @@ private:
   std::unique_ptr<TMyUDPThread> FUDPThread;
   // The host the version check belongs to, for the connected caption.
   std::string FConnectedHost;
+  // The connection a logout was queued for; a lost connection is then
+  // already being ended.
+  std::weak_ptr<kvx::TcpClient> FLoggingOut;
 };
 
 extern TMainForm *MainForm;

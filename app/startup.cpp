@@ -4,6 +4,7 @@
 #include "app/applog.h"
 #include "app/main.h"
 #include "app/syslog.h"
+#include "designer/screendesigner.h"
 #include "designer/scriptedit.h"
 
 namespace {
@@ -18,6 +19,7 @@ template <class T> void DestroyForm(T *&Global) {
 void CreateWindows() {
   MainForm = new TMainForm;
   MainForm->FormCreate();
+  ScreenDesigner = new TScreenDesigner;
   ScriptEditor = new TScriptEditor;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
@@ -31,5 +33,6 @@ void DestroyWindows() {
   DestroyForm(AboutForm);
   DestroyForm(SyslogForm);
   DestroyForm(ScriptEditor);
+  DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);
 }

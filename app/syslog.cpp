@@ -1,9 +1,8 @@
 #include "syslog.h"
 
 #include "app/applog.h"
-#include "platform/connectionbound.h"
-#include "app/designerhooks.h"
 #include "app/main.h"
+#include "designer/screendesigner.h"
 #include "platform/convert.h"
 
 TSyslogForm *SyslogForm = nullptr;
@@ -19,6 +18,18 @@ void TSysLogThread::Dispatch(const std::string &Datagram) {
   DispatchMessage();
 }
 
+bool TSysLogThread::PageChange(const std::string &Text, uint8_t DeviceId, int &Page) {
+  // Only the connected controller's page changes are followed.
+  if (Text.empty() || static_cast<uint8_t>(Text[0]) != DeviceId)
+    return false;
+  try {
+    Page = kvx::StrToInt(Text.substr(1));
+  } catch (const kvx::EConvertError &) {
+    return false;
+  }
+  return true;
+}
+
 void TSysLogThread::DispatchMessage() {
   if (FDatagram.empty())
     return;
@@ -30,17 +41,9 @@ void TSysLogThread::DispatchMessage() {
     SyslogForm->Memo1.Add(Text);
     break;
   case 'B': {
-    // Only the connected controller's page changes are followed.
-    if (Text.empty() || static_cast<uint8_t>(Text[0]) != MainForm->DeviceId)
-      return;
-    int32_t Page;
-    try {
-      Page = kvx::StrToInt(Text.substr(1));
-    } catch (const kvx::EConvertError &) {
-      return;
-    }
-    if (DesignerHooks.FollowDevicePage)
-      DesignerHooks.FollowDevicePage(Page);
+    int Page;
+    if (PageChange(Text, MainForm->DeviceId, Page))
+      ScreenDesigner->FollowDevicePage(Page);
     break;
   }
   case 'C':
@@ -55,11 +58,9 @@ TSyslogForm::TSyslogForm() : kvx::TForm("SyslogForm"), Memo1(*Find<Gtk::TextView
   Button1 = Find<Gtk::Button>("Button1");
   Memo1.View().grab_focus();
   Button1->signal_clicked().connect(sigc::mem_fun(*this, &TSyslogForm::Button1Click));
-  TConnectionBound::Register(TConnectionBoundWindow::SyslogForm, nullptr, [this] { Memo1.Clear(); });
 }
 
 TSyslogForm::~TSyslogForm() {
-  TConnectionBound::Unregister(TConnectionBoundWindow::SyslogForm);
   SysLogThread.reset();
 }
 

@@ -2,6 +2,7 @@
 // window, page changes to the screen designer, log lines to the device log.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ public:
 
   // GUI thread, for each datagram.
   void DispatchMessage();
+  // The page of a kind "B" text (the id byte, then the page as decimal text)
+  // when it comes from the controller with DeviceId.
+  static bool PageChange(const std::string &Text, uint8_t DeviceId, int &Page);
 
 protected:
   void Dispatch(const std::string &Datagram) override;

@@ -1,7 +1,5 @@
 #include "scriptedit.h"
 
-#include "platform/connectionbound.h"
-
 TScriptEditor *ScriptEditor = nullptr;
 
 TScriptEditor::TScriptEditor()
@@ -9,9 +7,6 @@ TScriptEditor::TScriptEditor()
       OKButton(Find<Gtk::Button>("OKButton")), Button2(Find<Gtk::Button>("Button2")) {
   OKButton->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::OKButtonClick));
   Button2->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::Button2Click));
-  TConnectionBound::Register(
-      TConnectionBoundWindow::ScriptEditor, [this] { OKButton->set_sensitive(true); },
-      [this] { OKButton->set_sensitive(false); });
 }
 
-TScriptEditor::~TScriptEditor() { TConnectionBound::Unregister(TConnectionBoundWindow::ScriptEditor); }
+TScriptEditor::~TScriptEditor() = default;

@@ -188,6 +188,8 @@ public:
   bool Execute();
   // True while the command holds a connection that is open and still in step.
   bool HasSocket() const;
+  // The connection the command was built with (none while disconnected).
+  const TSocketPtr &SocketUsed() const { return Socket; }
   // Hands Text to ProgressFunction in the GUI thread and waits for it.
   void ReportProgress(const std::string &Text, TCommandThread *Thread);
 

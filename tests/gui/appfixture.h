@@ -17,7 +17,7 @@
 
 #include "app/about.h"
 #include "app/applog.h"
-#include "app/designerhooks.h"
+#include "designer/screendesigner.h"
 #include "app/main.h"
 #include "app/startup.h"
 #include "app/syslog.h"
@@ -66,7 +66,6 @@ protected:
       DestroyWindows();
     }
     DeviceSocket.reset();
-    DesignerHooks = TDesignerHooks();
     kvx::SetProgramStarterForTests(nullptr);
     kvx::SetDialogAnswerer(nullptr);
     SetReplyTimeoutScaleForTests(1.0);

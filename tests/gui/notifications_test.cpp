@@ -8,10 +8,6 @@ using test::Wire;
 
 class Notifications : public AppFixture {
 protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    DesignerHooks.FollowDevicePage = [this](int Page) { Followed.push_back(Page); };
-  }
   // Datagrams are handled in order: once this marker line is in the
   // notification window, everything sent before it was dispatched.
   void Settle() {
@@ -23,7 +19,6 @@ protected:
     }));
   }
 
-  std::vector<int> Followed;
   int Markers = 0;
 };
 
@@ -63,14 +58,14 @@ const PageCase PageCases[] = {
     {"blank_before_number", std::string("B") + char(42) + " 3", {}},
 };
 
-class PageNotifications : public Notifications,
-                          public ::testing::WithParamInterface<PageCase> {};
+class PageNotifications : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PageNotifications, FollowOnlyTheConnectedControllersPages) {
-  Start();
-  MainForm->DeviceId = 42;
-  Notify(GetParam().Datagram);
-  Settle();
+  std::vector<int> Followed;
+  int Page = -1;
+  const std::string &D = GetParam().Datagram;
+  if (TSysLogThread::PageChange(D.substr(1), 42, Page))
+    Followed.push_back(Page);
   EXPECT_EQ(Followed, GetParam().Followed);
 }
 
@@ -80,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageNotifications, ::testing::ValuesIn(PageCases
 TEST_F(Notifications, PageChangesUseTheIdOfTheVersionReply) {
   Start();
   ConnectToPeer();
-  Notify(std::string("B") + char(42) + "7");
-  ASSERT_TRUE(PumpUntil([&] { return !Followed.empty(); }));
-  EXPECT_EQ(Followed, std::vector<int>{7});
+  int Page = -1;
+  EXPECT_TRUE(TSysLogThread::PageChange(std::string(1, char(42)) + "7", MainForm->DeviceId, Page));
+  EXPECT_EQ(Page, 7);
 }
 
 TEST_F(Notifications, LogLinesCollectInTheClosedDeviceLog) {
@@ -105,7 +100,6 @@ TEST_F(Notifications, OtherKindsAndBadDatagramsChangeNothing) {
   Settle();
   EXPECT_EQ(SyslogForm->Memo1.Text(), "\xc3\xbf\xc3\xbe\nmarker 1");
   EXPECT_EQ(AppLogForm->Memo1.Text(), "");
-  EXPECT_TRUE(Followed.empty());
   EXPECT_TRUE(SyslogForm->SysLogThread->FatalError().empty());
 }
 

@@ -1,6 +1,5 @@
 #include "appfixture.h"
 
-#include "platform/connectionbound.h"
 
 namespace {
 
@@ -137,27 +136,6 @@ TEST_F(Startup, PortTakenByAnotherProgramStopsTheListener) {
   ASSERT_TRUE(test::PumpUntil([] { return UDPThread->Finished(); }));
   EXPECT_EQ(UDPThread->FatalError(), "Bind failed with error code 98");
   ::close(Holder);
-}
-
-// Switching follows the window order, whatever the order of registration.
-TEST(ConnectionBoundRegistry, RunsWindowsInTheirOrderAndForgetsThoseThatLeft) {
-  std::vector<std::string> Log;
-  TConnectionBound::Register(TConnectionBoundWindow::SyslogForm, [&] { Log.push_back("syslog on"); },
-                             [&] { Log.push_back("syslog off"); });
-  TConnectionBound::Register(TConnectionBoundWindow::MapsForm, [&] { Log.push_back("maps on"); },
-                             nullptr);
-  TConnectionBound::Register(TConnectionBoundWindow::MainForm, nullptr,
-                             [&] { Log.push_back("main off"); });
-  TConnectionBound::Connect();
-  TConnectionBound::Disconnect();
-  TConnectionBound::Unregister(TConnectionBoundWindow::MapsForm);
-  TConnectionBound::Connect();
-  TConnectionBound::Unregister(TConnectionBoundWindow::SyslogForm);
-  TConnectionBound::Unregister(TConnectionBoundWindow::MainForm);
-  TConnectionBound::Connect();
-  TConnectionBound::Disconnect();
-  EXPECT_EQ(Log, (std::vector<std::string>{"maps on", "syslog on", "main off", "syslog off",
-                                           "syslog on"}));
 }
 
 } // namespace

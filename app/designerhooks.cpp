@@ -1,3 +1,0 @@
-#include "designerhooks.h"
-
-TDesignerHooks DesignerHooks;

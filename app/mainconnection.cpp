@@ -1,0 +1,132 @@
+// The main window's connection life cycle: connect and version check,
+// disconnect and logout, and the connection-bound controls of every window.
+#include "main.h"
+
+#include <cstdio>
+
+#include "app/applog.h"
+#include "app/commandqueue.h"
+#include "app/syslog.h"
+#include "designer/scriptedit.h"
+#include "designer/screendesigner.h"
+#include "platform/dialogs.h"
+#include "protocol/cmdthread.h"
+
+namespace {
+
+const int ConnectTimeout = 2000;
+
+// The main window's controls that only work with a controller.
+std::vector<Gtk::Button *> ToolButtons(TMainForm &F) {
+  return {F.ScreenDesignerButton, F.DisconnectButton, F.RebootDevice,    F.ChooseTimezoneButton,
+          F.EditIniButton,        F.Editconfigtxtbutton, F.CreateVault, F.SoftwareUpdate,
+          F.DatalogRowsButton,    F.ApplicationLogButton};
+}
+
+} // namespace
+
+void TMainForm::ConnectButtonClick() {
+  DeviceSocket.reset();
+  std::string Host;
+  {
+    std::lock_guard<std::mutex> Guard(DeviceListLock);
+    TDeviceEntry *Entry = ListBox1SelectedEntry();
+    if (!Entry)
+      return;
+    Host = Entry->Host;
+  }
+  DeviceSocket = std::make_shared<kvx::TcpClient>();
+  if (!DeviceSocket->Connect(Host, ServerPort, ConnectTimeout)) {
+    uint16_t Port;
+    if (!kvx::ParsePort(ServerPort, Port))
+      std::fprintf(stderr, "kvxtools: serverport \"%s\" in kvxtools.ini is not a port number\n",
+                   ServerPort.c_str());
+    kvx::ShowMessage("Failed to connect. Check the device is connected to your network.");
+    return;
+  }
+  FConnectedHost = Host;
+  DeviceConnected();
+  SendCommand<TKVXGetVersionCommand>([this] { VersionDone(); });
+}
+
+void TMainForm::DeviceConnected() {
+  Connected = true;
+  FLoggingOut.reset();
+  ConnectButton->set_sensitive(false);
+  for (Gtk::Button *B : ToolButtons(*this))
+    B->set_sensitive(true);
+  ScriptEditor->OKButton->set_sensitive(true);
+}
+
+void TMainForm::VersionDone() {
+  std::unique_ptr<TKVXGetVersionCommand> Command =
+      CommandThread->TakeCurrentCommand<TKVXGetVersionCommand>();
+  if (!Command)
+    return;
+  if (Command->CommandResult()) {
+    SetCaption("KVX Tools (" + FConnectedHost + ") v" + ToolsVersion);
+    DeviceId = Command->DeviceId;
+    ScreenDesigner->Memo1.Add(Command->DeviceName);
+    ScreenDesigner->SetCaption("Screen Designer - Connected to " + Command->DeviceName);
+  } else {
+    DeviceProtocolVersion = static_cast<int16_t>(Command->DeviceProtocolVersion);
+    if (Command->DeviceProtocolVersion == ProtocolVersion)
+      kvx::ShowMessage("Unable to get the software version from the controller");
+    else
+      kvx::ShowMessage(std::string("Either the server you are connecting to or this application "
+                                   "is out of date. Please make sure that both applications are "
+                                   "from the same release.") +
+                       " The Pi is running protocol version " +
+                       std::to_string(Command->DeviceProtocolVersion) + " and the " +
+                       " tools are on protocol version " + std::to_string(ProtocolVersion) + ".");
+    DisconnectButtonClick();
+    SetCaption(std::string("KVX Tools v") + ToolsVersion);
+  }
+  Command.reset();
+  if (ScreenDesigner->Visible()) {
+    ScreenDesigner->LoadedPageRow = -1;
+    ScreenDesigner->ScreenDesignerShow();
+  }
+}
+
+void TMainForm::DisconnectButtonClick() {
+  if (!DeviceSocket) {
+    SetDisconnectedState();
+    return;
+  }
+  FLoggingOut = DeviceSocket;
+  SendCommand<TKVXLogoutCommand>([this] { LogoutDone(); });
+}
+
+void TMainForm::LogoutDone() {
+  // A logout that got no answer still ends the connection.
+  std::unique_ptr<TKVXLogoutCommand> Command = CommandThread->TakeCurrentCommand<TKVXLogoutCommand>();
+  // A late logout of an earlier connection leaves the one made since alone.
+  if (DeviceSocket && Command && Command->SocketUsed() != DeviceSocket)
+    return;
+  if (DeviceSocket) {
+    DeviceSocket->CloseSocket();
+    DeviceSocket.reset();
+  }
+  SetDisconnectedState();
+}
+
+void TMainForm::CheckConnection(const TSocketPtr &Used) {
+  if (!Connected || !Used || Used != DeviceSocket || !Used->Unusable() ||
+      FLoggingOut.lock() == Used)
+    return;
+  DisconnectButtonClick();
+  kvx::ShowMessage("The connection to the server has been lost");
+}
+
+void TMainForm::SetDisconnectedState() {
+  if (AppLogForm->Visible())
+    AppLogForm->Close();
+  Connected = false;
+  SyslogForm->Memo1.Clear();
+  for (Gtk::Button *B : ToolButtons(*this))
+    B->set_sensitive(false);
+  ScriptEditor->OKButton->set_sensitive(false);
+  ConnectButton->set_sensitive(true);
+  SetCaption("KVX Tools");
+}
