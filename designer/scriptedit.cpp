@@ -1,5 +1,7 @@
 #include "scriptedit.h"
 
+#include "platform/dialogs.h"
+
 TScriptEditor *ScriptEditor = nullptr;
 
 TScriptEditor::TScriptEditor()
@@ -10,3 +12,12 @@ TScriptEditor::TScriptEditor()
 }
 
 TScriptEditor::~TScriptEditor() = default;
+
+bool TScriptEditor::LoadText(const std::string &Bytes, const kvx::THighlighter *Highlighter) {
+  SynEdit1.SetHighlighter(Highlighter);
+  if (SynEdit1.SetText(Bytes))
+    return true;
+  kvx::ShowMessage("This file holds bytes the editor cannot show unchanged, so it is not opened "
+                   "for editing.");
+  return false;
+}

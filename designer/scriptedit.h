@@ -3,6 +3,8 @@
 // modally and read the text back when it closed with mrOK.
 #pragma once
 
+#include <string>
+
 #include "platform/form.h"
 #include "platform/sourceeditor.h"
 
@@ -10,6 +12,11 @@ class TScriptEditor : public kvx::TForm {
 public:
   TScriptEditor();
   ~TScriptEditor() override;
+
+  // Puts a controller file into the editor with Highlighter. A text that
+  // could not come back unchanged is refused with a message, and the editor
+  // must then not be shown: OK would write something else over the file.
+  bool LoadText(const std::string &Bytes, const kvx::THighlighter *Highlighter);
 
   kvx::TPascalHighlighter PascalHighlighter;
   kvx::TIniHighlighter IniHighlighter;

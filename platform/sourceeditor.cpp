@@ -214,11 +214,16 @@ Glib::RefPtr<Gtk::TextTag> TSourceEditor::Tag(TTokenKind Kind) const {
   return FTags[static_cast<size_t>(Kind)];
 }
 
-void TSourceEditor::SetText(const std::string &Bytes) {
+bool TSourceEditor::SetText(const std::string &Bytes) {
   FTimer.disconnect();
-  FLatin1 = !IsValidUtf8(Bytes);
+  std::string Shown;
+  bool Exact = ShowableText(Bytes, Shown, FForm);
+  if (!Exact) {
+    Shown.clear();
+    FForm = TTextForm();
+  }
   FCrLf = Bytes.find("\r\n") != std::string::npos;
-  FBuffer->set_text(FLatin1 ? Latin1ToUtf8(Bytes) : Bytes);
+  FBuffer->set_text(Shown);
   FBuffer->place_cursor(FBuffer->begin());
   FKnownLines = FBuffer->get_line_count();
   FStates.assign(FKnownLines + 1, -1);
@@ -227,11 +232,12 @@ void TSourceEditor::SetText(const std::string &Bytes) {
   FDirtyTo = FKnownLines - 1;
   // A loaded text is highlighted at once: the window shows it next.
   Highlight();
+  return Exact;
 }
 
 std::string TSourceEditor::Text() const {
   std::string Raw = FBuffer->get_text(FBuffer->begin(), FBuffer->end(), true);
-  return FLatin1 ? Utf8ToLatin1(Raw) : Raw;
+  return BytesFromShowable(Raw, FForm);
 }
 
 void TSourceEditor::SetHighlighter(const THighlighter *Highlighter) {

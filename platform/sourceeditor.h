@@ -1,10 +1,13 @@
 // A source editor on a GtkTextView from a window layout: monospace font,
 // line numbers in a gutter, syntax highlighting by a chosen highlighter.
 // Text goes in and comes out as the controller's bytes: valid UTF-8 as it
-// is, anything else through Latin-1; line ends are kept as they came.
+// is, anything else through Latin-1, NUL bytes as U+2400; line ends are kept
+// as they came.
 #pragma once
 
 #include <gtkmm.h>
+
+#include "textcodec.h"
 
 #include <string>
 #include <vector>
@@ -48,7 +51,9 @@ public:
 
   Gtk::TextView &View() { return FView; }
 
-  void SetText(const std::string &Bytes);
+  // False, leaving the editor empty, when the text could not come back from
+  // the editor as the same bytes.
+  bool SetText(const std::string &Bytes);
   std::string Text() const;
   void Clear() { SetText(""); }
   bool IsEmpty() const { return FView.get_buffer()->size() == 0; }
@@ -87,7 +92,7 @@ private:
   int FDirtyTo = -1;
   int FKnownLines = 1;
   int FGutterDigits = 0;
-  bool FLatin1 = false;
+  TTextForm FForm;
   bool FCrLf = false;
   sigc::connection FTimer;
   std::vector<sigc::connection> FConnections;

@@ -93,4 +93,10 @@ TEST_F(Memo, LinesAddClearAndCaretAtTheEnd) {
   EXPECT_EQ(Log.Count(), 2);
 }
 
+TEST_F(Memo, LinesWithNulBytesAreShownNotDropped) {
+  Log.Add(std::string("pump\0 on", 8));
+  Log.Add(std::string("\xff\0", 2));
+  EXPECT_EQ(Log.Text(), "pump\xe2\x90\x80 on\n\xc3\xbf\xe2\x90\x80");
+}
+
 } // namespace

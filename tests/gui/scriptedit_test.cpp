@@ -90,6 +90,22 @@ TEST_F(ScriptEditorWindow, EditedTextIsReadBackAfterOK) {
   Form->OKButton->set_sensitive(false);
 }
 
+TEST_F(ScriptEditorWindow, LoadTextRefusesWhatCannotComeBackUnchanged) {
+  test::DialogAnswers Answers;
+  std::string WithNul("[general]\r\nx=\0\r\n", 16);
+  EXPECT_TRUE(Form->LoadText(WithNul, &Form->IniHighlighter));
+  EXPECT_EQ(Form->SynEdit1.Highlighter(), &Form->IniHighlighter);
+  EXPECT_EQ(Form->SynEdit1.Text(), WithNul);
+  EXPECT_TRUE(Answers.Seen.empty());
+
+  EXPECT_FALSE(Form->LoadText(std::string("\0\xe2\x90\x80", 4), &Form->PascalHighlighter));
+  EXPECT_EQ(Answers.Texts(), std::vector<std::string>{
+                                 "This file holds bytes the editor cannot show unchanged, so it "
+                                 "is not opened for editing."});
+  EXPECT_TRUE(Form->SynEdit1.IsEmpty());
+  EXPECT_FALSE(Form->Visible());
+}
+
 // Saves a picture of the window with a Pascal script when KVX_SCREENSHOT_DIR
 // names a folder (tools/screenshot.sh).
 TEST_F(ScriptEditorWindow, Screenshot) {

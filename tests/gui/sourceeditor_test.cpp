@@ -103,13 +103,37 @@ TEST_F(SourceEditor, TextComesBackAsTheSameBytes) {
       "caf\xe9 cr\xe8me\r\n// Stra\xdf" "e\r\n",
       "utf-8: caf\xc3\xa9 \xe2\x82\xac\r\n",
       "\xff\xfe\x80\x81 bytes",
+      std::string("[general]\r\nname=a\0b\r\n", 21),
+      std::string("\0", 1),
+      std::string("caf\xe9\0\0 \xff", 9),
+      std::string("utf-8 \xc3\xa9\0end", 12),
   };
   Editor.SetHighlighter(&Pascal);
   for (auto &Bytes : Cases) {
-    Editor.SetText(Bytes);
+    SCOPED_TRACE(Bytes.size());
+    EXPECT_TRUE(Editor.SetText(Bytes));
     EXPECT_EQ(Editor.Text(), Bytes);
     EXPECT_EQ(Editor.IsEmpty(), Bytes.empty());
   }
+}
+
+TEST_F(SourceEditor, NulBytesAreShownAsMarksThatStayNulWhenEdited) {
+  ASSERT_TRUE(Editor.SetText(std::string("key=a\0b", 7)));
+  auto Buffer = View.get_buffer();
+  EXPECT_EQ(Buffer->get_text(), "key=a\xe2\x90\x80" "b");
+  Buffer->insert(Buffer->end(), "c");
+  EXPECT_EQ(Editor.Text(), std::string("key=a\0bc", 8));
+}
+
+TEST_F(SourceEditor, RefusesNulBytesBesideTheirOwnMark) {
+  Editor.SetText("earlier text");
+  // U+2400 of the file's own would come back as a NUL byte.
+  EXPECT_FALSE(Editor.SetText(std::string("a\0b \xe2\x90\x80", 7)));
+  EXPECT_TRUE(Editor.IsEmpty());
+  EXPECT_EQ(Editor.Text(), "");
+  // The mark alone, without NUL bytes, is plain text.
+  EXPECT_TRUE(Editor.SetText("\xe2\x90\x80"));
+  EXPECT_EQ(Editor.Text(), "\xe2\x90\x80");
 }
 
 TEST_F(SourceEditor, EditsAreHighlightedAfterAPause) {
