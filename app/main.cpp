@@ -29,7 +29,10 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
   AboutButton = Find<Gtk::Button>("AboutButton");
 
   ListBox1.View().grab_focus();
+  // A click anywhere on the list counts, on a row or not, and so does a
+  // selection moved with the keys.
   ListBox1.OnSelectionChange = [this] { ListBox1Click(); };
+  ListBox1.OnClick = [this] { ListBox1Click(); };
   ListBox1.OnDblClick = [this] { ListBox1DblClick(); };
   ListBox1.View().signal_button_press_event().connect(
       sigc::mem_fun(*this, &TMainForm::ListBox1ButtonPress), false);

@@ -4,13 +4,17 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvx {
@@ -77,7 +81,56 @@ int ConnectOne(const addrinfo *A, int TimeoutMs, int &Error) {
   return H;
 }
 
+// The system's resolver cannot be given a deadline: it runs on a thread of
+// its own, which is left to finish by itself when the deadline passes first.
+struct TLookup {
+  std::mutex Lock;
+  std::condition_variable Done;
+  bool Finished = false;
+  bool Abandoned = false;
+  addrinfo *List = nullptr;
+};
+
+TcpClient::TResolver Resolver = &::getaddrinfo;
+
+addrinfo *Resolve(const std::string &Host, const std::string &Port,
+                  std::chrono::steady_clock::time_point Deadline) {
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;
+  Hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+  addrinfo *List = nullptr;
+  // An address needs no lookup.
+  if (::getaddrinfo(Host.c_str(), Port.c_str(), &Hints, &List) == 0)
+    return List;
+  Hints.ai_flags = AI_NUMERICSERV;
+  auto L = std::make_shared<TLookup>();
+  TcpClient::TResolver Lookup = Resolver;
+  std::thread([L, Lookup, Host, Port, Hints] {
+    addrinfo *Found = nullptr;
+    if (Lookup(Host.c_str(), Port.c_str(), &Hints, &Found) != 0)
+      Found = nullptr;
+    std::lock_guard<std::mutex> Guard(L->Lock);
+    if (L->Abandoned) {
+      if (Found)
+        ::freeaddrinfo(Found);
+    } else {
+      L->List = Found;
+    }
+    L->Finished = true;
+    L->Done.notify_one();
+  }).detach();
+  std::unique_lock<std::mutex> Guard(L->Lock);
+  if (!L->Done.wait_until(Guard, Deadline, [&] { return L->Finished; })) {
+    L->Abandoned = true;
+    return nullptr;
+  }
+  return L->List;
+}
+
 } // namespace
+
+void TcpClient::SetResolverForTests(TResolver Lookup) { Resolver = Lookup ? Lookup : &::getaddrinfo; }
 
 bool TcpClient::Connect(const std::string &Host, const std::string &Port, int TimeoutMs) {
   CloseSocket();
@@ -86,16 +139,13 @@ bool TcpClient::Connect(const std::string &Host, const std::string &Port, int Ti
     FLastError = EINVAL;
     return false;
   }
-  addrinfo Hints{};
-  Hints.ai_family = AF_UNSPEC;
-  Hints.ai_socktype = SOCK_STREAM;
-  Hints.ai_flags = AI_NUMERICSERV;
-  addrinfo *List = nullptr;
-  if (::getaddrinfo(Host.c_str(), Port.c_str(), &Hints, &List) != 0 || !List) {
-    FLastError = EHOSTUNREACH;
+  // The name lookup counts against the same deadline as the connect.
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  addrinfo *List = Resolve(Host, Port, Deadline);
+  if (!List) {
+    FLastError = std::chrono::steady_clock::now() >= Deadline ? TimeoutError : EHOSTUNREACH;
     return false;
   }
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   int Error = ETIMEDOUT;
   for (addrinfo *A = List; A && FHandle < 0; A = A->ai_next) {
     auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(

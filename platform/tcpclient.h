@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+struct addrinfo;
+
 namespace kvx {
 
 class TcpClient {
@@ -20,9 +22,15 @@ public:
   TcpClient(const TcpClient &) = delete;
   TcpClient &operator=(const TcpClient &) = delete;
 
-  // Resolves Host, connects to Port (decimal text) within TimeoutMs. On failure
-  // LastError() and ErrorText() say why; a port that is not a number fails with EINVAL.
+  // Resolves Host and connects to Port (decimal text), both within TimeoutMs.
+  // On failure LastError() and ErrorText() say why; a port that is not a
+  // number fails with EINVAL.
   bool Connect(const std::string &Host, const std::string &Port, int TimeoutMs);
+
+  // The name lookup, getaddrinfo unless a test stands in a slow one (null
+  // puts getaddrinfo back).
+  using TResolver = int (*)(const char *, const char *, const ::addrinfo *, ::addrinfo **);
+  static void SetResolverForTests(TResolver Lookup);
 
   // Takes over an already connected stream socket (a socket pair in the fuzzer).
   void Adopt(int Handle);

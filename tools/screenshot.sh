@@ -8,11 +8,11 @@ root=$(pwd)
 dir=$(realpath -m "${1:-shots}")
 filter=${2:-*Screenshot*}
 mkdir -p "$dir"
-if [ ! -x build/tests/gui_tests ]; then
-  cmake -S . -B build -DKVX_SANITIZE=address
-  cmake --build build -j"$(nproc)"
-fi
+# The test command's build folder, configured for what this needs.
+bash tools/deps.sh
+cmake -S . -B build-test -DKVX_SANITIZE=address -DKVX_PROTOCOL_ONLY=OFF -DKVX_TESTS=ON
+cmake --build build-test -j"$(nproc)" --target gui_tests
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 KVX_SCREENSHOT_DIR="$dir" xvfb-run -a -s "-screen 0 1024x768x24" \
-  ./build/tests/gui_tests --gtest_filter="$filter"
+  ./build-test/tests/gui_tests --gtest_filter="$filter"
 ls -l "$dir"

@@ -14,7 +14,7 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-cmake -S . -B build-test -DKVX_SANITIZE=address
+cmake -S . -B build-test -DKVX_SANITIZE=address -DKVX_PROTOCOL_ONLY=OFF -DKVX_TESTS=ON
 cmake --build build-test -j"$jobs"
 (cd build-test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j"$jobs")
 

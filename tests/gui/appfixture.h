@@ -17,6 +17,7 @@
 
 #include "app/about.h"
 #include "app/applog.h"
+#include "app/commandqueue.h"
 #include "designer/screendesigner.h"
 #include "app/main.h"
 #include "app/startup.h"
@@ -43,9 +44,10 @@ protected:
   static void SetUpTestSuite() { InitToolkit(); }
 
   void SetUp() override {
-    SetReplyTimeoutScaleForTests(0.05);
     static kvx::GuiHandover *Handover = new kvx::GuiHandover;
     CommandThread->SetSynchronizer(Handover);
+    // As the program does: an error escaping a handler shows the error box.
+    kvx::InstallApplicationExceptionHandler();
     kvx::SetDialogAnswerer([this](kvx::TDialogRequest &R) {
       Messages.push_back(R.Text);
       return true;
@@ -101,11 +103,14 @@ protected:
   }
   void LeaveSettingsDir() { ASSERT_EQ(::chdir(Previous.c_str()), 0); }
 
-  // Creates the program's windows as the program does, reading IniText.
+  // Creates the program's windows as the program does, reading IniText,
+  // and shows the main window.
   void Start(const std::string &IniText) {
     EnterSettingsDir(IniText.c_str());
     CreateWindows();
     LeaveSettingsDir();
+    MainForm->Show();
+    ASSERT_TRUE(PumpUntil([] { return MainForm->ListBox1.View().get_realized(); }));
   }
   void Start() { Start(Settings()); }
 
@@ -127,17 +132,17 @@ protected:
   bool WaitRows(std::size_t N) {
     return PumpUntil([&] { return Rows().size() == N; });
   }
-  void SelectRow(int Index) {
-    MainForm->ListBox1.View().get_selection()->select(Gtk::TreePath(std::to_string(Index)));
-  }
+  // A click on row Index of the device list, and one on its empty part.
+  void ClickRow(int Index) { ClickTreeRow(MainForm->ListBox1.View(), Index); }
+  void ClickBelowRows() { ClickTreeViewBelowRows(MainForm->ListBox1.View()); }
 
   // Lists the fake controller and connects to it with a version 7 reply.
   void ConnectToPeer() {
     Peer.On(VersionRequest(), VersionReply(7));
     Announce("127.0.0.1,dash,v1");
     ASSERT_TRUE(WaitRows(1));
-    SelectRow(0);
-    MainForm->ConnectButtonClick();
+    ClickRow(0);
+    ASSERT_TRUE(Press(MainForm->ConnectButton));
     ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
   }
 

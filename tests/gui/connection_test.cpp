@@ -1,11 +1,13 @@
 #include "appfixture.h"
 
 #include "designer/screendesigner.h"
+#include "designer/scriptedit.h"
 
 namespace {
 
 using test::AppFixture;
 using test::Bytes;
+using test::Press;
 using test::PumpUntil;
 using test::Wire;
 
@@ -28,6 +30,7 @@ protected:
       EXPECT_TRUE(MainForm->Find<Gtk::Button>(Name)->get_sensitive()) << Name;
     EXPECT_TRUE(MainForm->PatchBootImageButton->get_sensitive());
     EXPECT_TRUE(MainForm->CreateMapsButton->get_sensitive());
+    EXPECT_TRUE(ScriptEditor->OKButton->get_sensitive());
   }
   void ExpectDisconnectedLook() {
     EXPECT_FALSE(MainForm->Connected);
@@ -36,6 +39,7 @@ protected:
     for (const char *Name : BoundButtons)
       EXPECT_FALSE(MainForm->Find<Gtk::Button>(Name)->get_sensitive()) << Name;
     EXPECT_TRUE(MainForm->AboutButton->get_sensitive());
+    EXPECT_FALSE(ScriptEditor->OKButton->get_sensitive());
   }
   bool WaitDisconnected() {
     return PumpUntil([] { return !DeviceSocket && MainForm->Caption() == "KVX Tools"; });
@@ -45,6 +49,10 @@ protected:
 
 TEST_F(Connection, Version7EnablesTheConnectionBoundControls) {
   Start();
+  for (const char *Name : BoundButtons)
+    EXPECT_FALSE(MainForm->Find<Gtk::Button>(Name)->get_sensitive()) << Name;
+  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive()); // until a row is clicked
+  EXPECT_FALSE(ScriptEditor->OKButton->get_sensitive());
   ConnectToPeer();
   ExpectConnectedLook();
   EXPECT_EQ(MainForm->DeviceId, 42);
@@ -57,38 +65,44 @@ TEST_F(Connection, Version7EnablesTheConnectionBoundControls) {
 struct FailedCheckCase {
   const char *Name;
   Bytes Reply;
+  // The reply stops short, so the check ends with a read time-out.
+  bool TimesOut;
   int16_t ReportedVersion;
   const char *Message;
 };
 
 const FailedCheckCase FailedChecks[] = {
-    {"older_controller", test::VersionReply(6), 6,
+    {"older_controller", test::VersionReply(6), false, 6,
      "Either the server you are connecting to or this application is out of date. Please make "
      "sure that both applications are from the same release. The Pi is running protocol version 6 "
      "and the  tools are on protocol version 7."},
-    {"newer_controller", test::VersionReply(8), 8,
+    {"newer_controller", test::VersionReply(8), false, 8,
      "Either the server you are connecting to or this application is out of date. Please make "
      "sure that both applications are from the same release. The Pi is running protocol version 8 "
      "and the  tools are on protocol version 7."},
-    {"silent_controller", Bytes(), 0,
+    {"silent_controller", Bytes(), true, 0,
      "Either the server you are connecting to or this application is out of date. Please make "
      "sure that both applications are from the same release. The Pi is running protocol version 0 "
      "and the  tools are on protocol version 7."},
-    {"reply_stops_after_version", Wire().U16(7).Str("dash"), 7,
+    {"reply_stops_after_version", Wire().U16(7).Str("dash"), true, 7,
      "Unable to get the software version from the controller"},
 };
 
 class FailedVersionCheck : public Connection,
                            public ::testing::WithParamInterface<FailedCheckCase> {};
 
+// The check disconnects by itself: its own message is the only one, also
+// when a read failed and left the connection unusable.
 TEST_P(FailedVersionCheck, ShowsItsMessageAndDisconnects) {
   const FailedCheckCase &C = GetParam();
+  if (C.TimesOut)
+    SetReplyTimeoutScaleForTests(0.05);
   Start();
   Peer.On(test::VersionRequest(), C.Reply);
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
-  MainForm->ConnectButtonClick();
+  ClickRow(0);
+  Press(MainForm->ConnectButton);
   ASSERT_TRUE(WaitDisconnected());
   EXPECT_EQ(Messages, std::vector<std::string>{C.Message});
   EXPECT_EQ(MainForm->DeviceProtocolVersion, C.ReportedVersion);
@@ -108,7 +122,7 @@ TEST_F(Connection, DisconnectSendsTheLogoutAndClosesTheConnection) {
   ConnectToPeer();
   SyslogForm->Memo1.Add("script said");
   Peer.On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->DisconnectButton->clicked();
+  Press(MainForm->DisconnectButton);
   EXPECT_TRUE(MainForm->Connected); // until the logout's reply
   ASSERT_TRUE(WaitDisconnected());
   ExpectDisconnectedLook();
@@ -116,24 +130,44 @@ TEST_F(Connection, DisconnectSendsTheLogoutAndClosesTheConnection) {
   EXPECT_EQ(Peer.Received(), test::VersionRequest() + test::LogoutRequest());
   EXPECT_EQ(SyslogForm->Memo1.Text(), "");
   EXPECT_EQ(MainForm->DeviceId, 42); // kept after a disconnect
+  EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(Connection, UnansweredLogoutStillEndsTheConnection) {
-  Start();
-  ConnectToPeer();
-  Peer.Expect(test::LogoutRequest());
-  MainForm->DisconnectButtonClick();
-  ASSERT_TRUE(WaitDisconnected());
-  ExpectDisconnectedLook();
-  EXPECT_TRUE(Peer.PeerClosed());
-}
-
-TEST_F(Connection, TwoDisconnectsInARowSendOneLogoutAndShowTheDisconnectedStateTwice) {
+TEST_F(Connection, ConnectWorksAgainAfterADisconnect) {
   Start();
   ConnectToPeer();
   Peer.On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->DisconnectButtonClick();
-  MainForm->DisconnectButtonClick();
+  Press(MainForm->DisconnectButton);
+  ASSERT_TRUE(WaitDisconnected());
+  ASSERT_TRUE(Peer.PeerClosed());
+  Peer.On(test::VersionRequest(), test::VersionReply(7, "dash-2"));
+  Press(MainForm->ConnectButton);
+  ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
+  ExpectConnectedLook();
+  EXPECT_EQ(Peer.Connections(), 2);
+  EXPECT_EQ(ScreenDesigner->Memo1.Text(), "dash-1\ndash-2");
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Connection, UnansweredLogoutStillEndsTheConnection) {
+  SetReplyTimeoutScaleForTests(0.05);
+  Start();
+  ConnectToPeer();
+  Peer.Expect(test::LogoutRequest());
+  Press(MainForm->DisconnectButton);
+  ASSERT_TRUE(WaitDisconnected());
+  ExpectDisconnectedLook();
+  EXPECT_TRUE(Peer.PeerClosed());
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Connection, TwoDisconnectsInARowSendOneLogout) {
+  Start();
+  ConnectToPeer();
+  Peer.Expect(test::LogoutRequest()).Gate().Reply(Wire().U8(0));
+  Press(MainForm->DisconnectButton);
+  Press(MainForm->DisconnectButton); // still enabled until the logout's reply
+  Peer.Release();
   DrainCommands();
   ExpectDisconnectedLook();
   EXPECT_EQ(DeviceSocket, nullptr);
@@ -141,26 +175,89 @@ TEST_F(Connection, TwoDisconnectsInARowSendOneLogoutAndShowTheDisconnectedStateT
   EXPECT_TRUE(Messages.empty());
 }
 
+// Other windows disconnect with no button: with no connection the
+// disconnected state is set at once.
 TEST_F(Connection, DisconnectWithoutConnectionSetsTheDisconnectedStateAtOnce) {
   Start();
+  SyslogForm->Memo1.Add("script said");
   MainForm->DisconnectButtonClick();
   ExpectDisconnectedLook(); // the connect button too, with no row selected
+  EXPECT_EQ(SyslogForm->Memo1.Text(), "");
 }
 
-TEST_F(Connection, QueuedCommandsRunBeforeTheLogoutAndLaterOnesSendNothing) {
+TEST_F(Connection, QueuedCommandsRunBeforeTheLogout) {
   Start();
   ConnectToPeer();
   Peer.On(Wire().U16(51).U8(1), Wire().U8(0)).On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->ApplicationLogButtonClick();
-  MainForm->DisconnectButtonClick();
+  Press(MainForm->ApplicationLogButton);
+  Press(MainForm->DisconnectButton);
   ASSERT_TRUE(WaitDisconnected());
   EXPECT_FALSE(AppLogForm->Visible()); // opened by the reply, closed by the disconnect
-  Bytes Sent = test::VersionRequest() + Wire().U16(51).U8(1).bytes() + test::LogoutRequest();
-  EXPECT_EQ(Peer.Received(), Sent);
+  EXPECT_EQ(Peer.Received(),
+            test::VersionRequest() + Wire().U16(51).U8(1).bytes() + test::LogoutRequest());
+  EXPECT_TRUE(Messages.empty());
+}
 
-  MainForm->ApplicationLogButtonClick();
+TEST_F(Connection, ALateLogoutOfAnEarlierConnectionLeavesTheNewOneAlone) {
+  Start();
+  ConnectToPeer();
+  TSocketPtr Earlier = DeviceSocket;
+  Peer.On(test::LogoutRequest(), Wire().U8(0));
+  Press(MainForm->DisconnectButton);
+  ASSERT_TRUE(WaitDisconnected());
+  Peer.On(test::VersionRequest(), test::VersionReply(7));
+  Press(MainForm->ConnectButton);
+  ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
+  TSocketPtr Now = DeviceSocket;
+
+  // A second logout of the first connection, handed back only now.
+  bool Handled = false;
+  SendCommand(std::make_unique<TKVXLogoutCommand>(Earlier), [&] {
+    MainForm->LogoutDone();
+    Handled = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return Handled; }));
+  EXPECT_EQ(DeviceSocket, Now);
+  EXPECT_FALSE(Now->Closed());
+  ExpectConnectedLook();
+  EXPECT_EQ(MainForm->Caption(), "KVX Tools (127.0.0.1) v2.00");
+  EXPECT_EQ(Peer.Received(), test::VersionRequest() + test::LogoutRequest() + test::VersionRequest());
+}
+
+// A reply read that fails leaves the stream out of step: the connection must
+// not look connected while every later command silently sends nothing.
+TEST_F(Connection, ACommandWithoutAnswerEndsTheConnectionWithOneMessage) {
+  Start();
+  ConnectToPeer();
+  Peer.Expect(Wire().U16(51).U8(1)); // and no answer
+  SetReplyTimeoutScaleForTests(0.05);
+  Press(MainForm->ApplicationLogButton);
+  ASSERT_TRUE(WaitDisconnected());
+  SetReplyTimeoutScaleForTests(1.0);
+  EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});
+  ExpectDisconnectedLook();
+  EXPECT_FALSE(AppLogForm->Visible());
+  EXPECT_TRUE(Peer.PeerClosed());
+  // No logout goes out on a stream that is out of step.
+  EXPECT_EQ(Peer.Received(), test::VersionRequest() + Wire().U16(51).U8(1).bytes());
+
+  Peer.On(test::VersionRequest(), test::VersionReply(7));
+  Press(MainForm->ConnectButton);
+  ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
+  ExpectConnectedLook();
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// A refusal is an answer: the stream is still in step and the connection stays.
+TEST_F(Connection, ARefusedCommandKeepsTheConnection) {
+  Start();
+  ConnectToPeer();
+  Peer.On(Wire().U16(51).U8(1), Wire().U8(1));
+  Press(MainForm->ApplicationLogButton);
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
-  EXPECT_EQ(Peer.Received(), Sent);
+  DrainCommands();
+  ExpectConnectedLook();
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(Connection, RefusedConnectionShowsTheFailureOncePerClick) {
@@ -168,9 +265,9 @@ TEST_F(Connection, RefusedConnectionShowsTheFailureOncePerClick) {
   Start(Settings(std::to_string(Closed)));
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
+  ClickRow(0);
   for (int Click = 1; Click <= 2; ++Click) {
-    MainForm->ConnectButtonClick();
+    Press(MainForm->ConnectButton);
     ASSERT_EQ(Messages.size(), static_cast<std::size_t>(Click));
     EXPECT_EQ(Messages.back(), "Failed to connect. Check the device is connected to your network.");
     EXPECT_FALSE(MainForm->Connected);
@@ -180,12 +277,12 @@ TEST_F(Connection, RefusedConnectionShowsTheFailureOncePerClick) {
   }
 }
 
-TEST_F(Connection, ServerPortThatIsNoNumberIsNamedInTheMessage) {
+TEST_F(Connection, ServerPortThatIsNoNumberGivesTheConnectFailure) {
   Start(Settings("34x6"));
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
-  MainForm->ConnectButtonClick();
+  ClickRow(0);
+  Press(MainForm->ConnectButton);
   EXPECT_EQ(Messages,
             std::vector<std::string>{"Failed to connect. Check the device is connected to your network."});
   EXPECT_FALSE(MainForm->Connected);
@@ -194,10 +291,16 @@ TEST_F(Connection, ServerPortThatIsNoNumberIsNamedInTheMessage) {
 
 TEST_F(Connection, ConnectWithoutSelectedRowReleasesAnEarlierSocketOnly) {
   Start();
+  Announce("127.0.0.1,dash,v1");
+  ASSERT_TRUE(WaitRows(1));
+  ClickRow(0);
+  MainForm->ClearDevices.activate(); // the connect button keeps its state
   DeviceSocket = std::make_shared<kvx::TcpClient>();
-  MainForm->ConnectButtonClick();
+  Press(MainForm->ConnectButton);
   EXPECT_EQ(DeviceSocket, nullptr);
   EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(MainForm->Connected);
+  EXPECT_EQ(Peer.Connections(), 0);
 }
 
 TEST_F(Connection, CaptionNamesTheHostConnectedToEvenWhenTheListChanges) {
@@ -205,32 +308,16 @@ TEST_F(Connection, CaptionNamesTheHostConnectedToEvenWhenTheListChanges) {
   Peer.Expect(test::VersionRequest()).Gate().Reply(test::VersionReply(7));
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
-  MainForm->ConnectButtonClick();
+  ClickRow(0);
+  Press(MainForm->ConnectButton);
   ExpectConnectedLook(); // the version is still pending
-  MainForm->ClearDevicesClick();
+  MainForm->ClearDevices.activate();
   Announce("localhost,other,v2");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
+  ClickRow(0);
+  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive()); // connected
   Peer.Release();
   ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
-}
-
-TEST_F(Connection, ListClickEnablesConnectOnlyWithARowAndNoConnection) {
-  Start();
-  Announce("127.0.0.1,dash,v1");
-  ASSERT_TRUE(WaitRows(1));
-  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
-  SelectRow(0);
-  EXPECT_TRUE(MainForm->ConnectButton->get_sensitive());
-  MainForm->ListBox1.View().get_selection()->unselect_all();
-  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
-  Peer.On(test::VersionRequest(), test::VersionReply(7));
-  SelectRow(0);
-  MainForm->ConnectButtonClick();
-  ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
-  MainForm->ListBox1Click();
-  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
 }
 
 } // namespace

@@ -99,7 +99,8 @@ TEST_F(Discovery, ClearDevicesEmptiesTheListAndTheConnectButtonKeepsItsState) {
   Start();
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
+  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
+  ClickRow(0);
   EXPECT_TRUE(MainForm->ConnectButton->get_sensitive());
 
   MainForm->ClearDevices.activate();
@@ -107,7 +108,7 @@ TEST_F(Discovery, ClearDevicesEmptiesTheListAndTheConnectButtonKeepsItsState) {
   EXPECT_TRUE(UDPThread->DeviceList().empty());
   EXPECT_TRUE(MainForm->ConnectButton->get_sensitive());
 
-  MainForm->ConnectButtonClick(); // no row selected
+  test::Press(MainForm->ConnectButton); // no row selected
   EXPECT_EQ(DeviceSocket, nullptr);
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(Peer.Connections(), 0);
@@ -115,8 +116,12 @@ TEST_F(Discovery, ClearDevicesEmptiesTheListAndTheConnectButtonKeepsItsState) {
   Announce("127.0.0.1,dash,v1");
   ASSERT_TRUE(WaitRows(1));
   EXPECT_EQ(UDPThread->DeviceList().size(), 1u);
-  MainForm->ListBox1Click();
+  // A click on the empty part of the list is a click on the list too.
+  ClickBelowRows();
+  EXPECT_EQ(MainForm->ListBox1.ItemIndex(), -1);
   EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
+  ClickRow(0);
+  EXPECT_TRUE(MainForm->ConnectButton->get_sensitive());
 }
 
 TEST_F(Discovery, ClearDeviceListBoxEmptiesOnlyTheRows) {
@@ -154,8 +159,7 @@ TEST_P(TerminalLaunch, StartsPuttyWithExactlyTheArgumentsForAHostOnly) {
   Start();
   Announce(std::string(GetParam().Host) + ",d,e");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
-  MainForm->ListBox1.View().row_activated(Gtk::TreePath("0"), *MainForm->ListBox1.View().get_column(0));
+  test::ClickTreeRow(MainForm->ListBox1.View(), 0, 0, true);
   if (GetParam().Launched) {
     ASSERT_EQ(Started.size(), 1u);
     EXPECT_EQ(Started[0], (std::vector<std::string>{"/usr/bin/putty", "-fn", "Monospace 10",
@@ -174,7 +178,8 @@ TEST_F(Discovery, DoubleClickWithoutSelectionStartsNothing) {
   Start();
   Announce("10.0.0.1,a,b");
   ASSERT_TRUE(WaitRows(1));
-  MainForm->ListBox1DblClick();
+  test::ClickTreeViewBelowRows(MainForm->ListBox1.View(), true);
+  EXPECT_EQ(MainForm->ListBox1.ItemIndex(), -1);
   EXPECT_TRUE(Started.empty());
 }
 
@@ -187,8 +192,9 @@ TEST_F(Discovery, ATerminalThatCannotStartRaisesAndReleasesTheLock) {
   });
   Announce("10.0.0.1,a,b");
   ASSERT_TRUE(WaitRows(1));
-  SelectRow(0);
-  EXPECT_THROW(MainForm->ListBox1DblClick(), Glib::SpawnError);
+  test::ClickTreeRow(MainForm->ListBox1.View(), 0, 0, true);
+  // The toolkit's error box for an error that escaped the handler.
+  EXPECT_EQ(Messages, std::vector<std::string>{"no terminal"});
   EXPECT_TRUE(DeviceListLock.try_lock());
   DeviceListLock.unlock();
   EXPECT_EQ(Rows().size(), 1u);

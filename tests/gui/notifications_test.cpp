@@ -129,19 +129,24 @@ TEST_F(Notifications, DeviceLogOpensAndClosesWhateverTheControllerAnswers) {
   Start();
   ConnectToPeer();
   Peer.On(Wire().U16(51).U8(1), Wire().U8(1)).Expect(Wire().U16(51).U8(0));
-  MainForm->ApplicationLogButtonClick();
+  test::Press(MainForm->ApplicationLogButton);
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
   AppLogForm->Memo1.Add("x");
-  AppLogForm->Button1Click(); // never answered
+  SetReplyTimeoutScaleForTests(0.05); // the stop is never answered
+  test::Press(AppLogForm->Button1);
   ASSERT_TRUE(PumpUntil([] { return !AppLogForm->Visible(); }));
   EXPECT_EQ(AppLogForm->Memo1.Text(), "");
+  // The unanswered stop left the stream out of step: the connection ends.
+  ASSERT_TRUE(PumpUntil([] { return !DeviceSocket; }));
+  EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});
+  EXPECT_FALSE(MainForm->Connected);
 }
 
 TEST_F(Notifications, DeviceLogCloseWithoutConnectionClosesAtOnce) {
   Start();
   AppLogForm->Show();
   AppLogForm->Memo1.Add("left over");
-  AppLogForm->Button1Click();
+  test::Press(AppLogForm->Button1);
   EXPECT_FALSE(AppLogForm->Visible());
   EXPECT_EQ(AppLogForm->Memo1.Text(), "");
 }
@@ -150,10 +155,10 @@ TEST_F(Notifications, DisconnectClosesTheDeviceLogWithoutStoppingIt) {
   Start();
   ConnectToPeer();
   Peer.On(Wire().U16(51).U8(1), Wire().U8(0)).On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->ApplicationLogButtonClick();
+  test::Press(MainForm->ApplicationLogButton);
   ASSERT_TRUE(PumpUntil([] { return AppLogForm->Visible(); }));
   AppLogForm->Memo1.Add("kept");
-  MainForm->DisconnectButtonClick();
+  test::Press(MainForm->DisconnectButton);
   ASSERT_TRUE(PumpUntil([] { return !DeviceSocket; }));
   EXPECT_FALSE(AppLogForm->Visible());
   EXPECT_EQ(AppLogForm->Memo1.Text(), "kept");

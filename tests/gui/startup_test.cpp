@@ -53,10 +53,13 @@ TEST_F(Startup, MainWindowHasItsCaptionButtonsAndStatesTopToBottom) {
 }
 
 TEST_F(Startup, WindowsAreCreatedHiddenWithTheirCaptions) {
-  Start();
+  EnterSettingsDir(Settings().c_str());
+  CreateWindows();
+  LeaveSettingsDir();
   ASSERT_NE(MainForm, nullptr);
   ASSERT_NE(UDPThread, nullptr);
   EXPECT_FALSE(MainForm->Visible());
+  EXPECT_FALSE(ScreenDesigner->Visible());
   EXPECT_FALSE(SyslogForm->Visible());
   EXPECT_FALSE(AppLogForm->Visible());
   EXPECT_FALSE(AboutForm->Visible());

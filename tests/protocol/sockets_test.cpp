@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/tcpclient.h"
@@ -33,6 +35,35 @@ TEST(TcpClient, RefusedConnectionReportsAnError) {
   kvx::TcpClient Client;
   EXPECT_FALSE(Client.Connect("127.0.0.1", std::to_string(Port), 2000));
   EXPECT_NE(Client.LastError(), 0);
+}
+
+// Stands in for a name server that does not answer.
+int SlowLookup(const char *Host, const char *Port, const addrinfo *Hints, addrinfo **List) {
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  return ::getaddrinfo(Host, Port, Hints, List);
+}
+
+int LoopbackLookup(const char *, const char *Port, const addrinfo *Hints, addrinfo **List) {
+  return ::getaddrinfo("127.0.0.1", Port, Hints, List);
+}
+
+TEST(TcpClient, NameLookupIsBoundByTheConnectTimeout) {
+  FakeController Peer;
+  kvx::TcpClient::SetResolverForTests(&SlowLookup);
+  kvx::TcpClient Client;
+  auto Start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Client.Connect("kvx-dash.invalid", Peer.PortText(), 200));
+  // Well before the lookup's 10 s, however loaded the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(8));
+  EXPECT_EQ(Client.LastError(), kvx::TcpClient::TimeoutError);
+  EXPECT_TRUE(Client.Closed());
+  // An address needs no lookup at all.
+  EXPECT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
+  Client.CloseSocket();
+
+  kvx::TcpClient::SetResolverForTests(&LoopbackLookup);
+  EXPECT_TRUE(Client.Connect("kvx-dash.invalid", Peer.PortText(), 2000));
+  kvx::TcpClient::SetResolverForTests(nullptr);
 }
 
 TEST(TcpClient, ExchangesBytesAndTimesOutWith110) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <string>
 #include <vector>
@@ -95,20 +96,16 @@ private:
   bool FDefault;
 };
 
-// Clicks row Row (0-based model row) of a shown tree view in column Col,
-// through the view's own button events; Double sends a double click.
-inline void ClickTreeRow(Gtk::TreeView &View, int Row, int Col = 0, bool Double = false) {
-  Gtk::TreeModel::Path Path;
-  Path.push_back(Row);
-  Gdk::Rectangle Cell;
-  View.get_cell_area(Path, *View.get_column(Col), Cell);
+// Sends a left click (Double: a double click) to a shown tree view at X, Y
+// of its rows' window, through the view's own button events.
+inline void ClickTreeViewAt(Gtk::TreeView &View, double X, double Y, bool Double = false) {
   auto Send = [&](GdkEventType Type) {
     GdkEvent *E = gdk_event_new(Type);
     E->button.window = GDK_WINDOW(g_object_ref(View.get_bin_window()->gobj()));
     E->button.send_event = TRUE;
     E->button.time = GDK_CURRENT_TIME;
-    E->button.x = Cell.get_x() + Cell.get_width() / 2.0;
-    E->button.y = Cell.get_y() + Cell.get_height() / 2.0;
+    E->button.x = X;
+    E->button.y = Y;
     E->button.button = 1;
     E->button.device = gdk_device_get_core_pointer();
     gtk_widget_event(GTK_WIDGET(View.gobj()), E);
@@ -121,6 +118,33 @@ inline void ClickTreeRow(Gtk::TreeView &View, int Row, int Col = 0, bool Double 
     Send(GDK_2BUTTON_PRESS);
     Send(GDK_BUTTON_RELEASE);
   }
+}
+
+// Clicks row Row (0-based model row) of a shown tree view in column Col.
+inline void ClickTreeRow(Gtk::TreeView &View, int Row, int Col = 0, bool Double = false) {
+  Gtk::TreeModel::Path Path;
+  Path.push_back(Row);
+  Gdk::Rectangle Cell;
+  View.get_cell_area(Path, *View.get_column(Col), Cell);
+  ClickTreeViewAt(View, Cell.get_x() + Cell.get_width() / 2.0,
+                  Cell.get_y() + Cell.get_height() / 2.0, Double);
+}
+
+// Clicks the empty part of a shown tree view, below its last row.
+inline void ClickTreeViewBelowRows(Gtk::TreeView &View, bool Double = false) {
+  int Width = 0, Height = 0;
+  View.get_bin_window()->get_size(Width, Height);
+  ClickTreeViewAt(View, Width / 2.0, Height - 2.0, Double);
+}
+
+// Presses a button as the user does: only a shown, enabled button can be pressed.
+inline bool Press(Gtk::Button *Button) {
+  if (!Button->is_visible() || !Button->is_sensitive()) {
+    ADD_FAILURE() << "button \"" << Button->get_label() << "\" cannot be pressed";
+    return false;
+  }
+  Button->clicked();
+  return true;
 }
 
 // Folder for screenshots (KVX_SCREENSHOT_DIR), empty when none are wanted.
