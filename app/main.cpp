@@ -48,6 +48,13 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
   ApplicationLogButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TMainForm::ApplicationLogButtonClick));
   AboutButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::AboutButtonClick));
+  EditIniButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::EditIniButtonClick));
+  Editconfigtxtbutton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::EditconfigtxtbuttonClick));
+  ChooseTimezoneButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::ChooseTimezoneButtonClick));
+  CreateVault->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::CreateVaultClick));
+  RebootDevice->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::RebootDeviceClick));
 }
 
 TMainForm::~TMainForm() {

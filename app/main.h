@@ -89,6 +89,24 @@ public:
   // while it is the open one ends here, with one message, unless a disconnect
   // is already under way.
   void CheckConnection(const TSocketPtr &Used);
+  // True when CheckConnection will end the connection Used and say so; a
+  // handler then leaves its own failure message out.
+  bool ConnectionLost(const TSocketPtr &Used) const;
+
+  // Device maintenance tools.
+  void EditIniButtonClick();
+  void EditconfigtxtbuttonClick();
+  void EditDeviceFile(const std::string &DevicePath);
+  void DeviceFileFetched();
+  void DeviceFileUploadDone();
+  void ChooseTimezoneButtonClick();
+  void TimezoneListDone();
+  void TimezoneSetDone();
+  void CreateVaultClick();
+  void VaultProgress();
+  void VaultDone();
+  void RebootDeviceClick();
+  void DeviceRebootDone();
 
   // Device log.
   void ApplicationLogButtonClick();

@@ -111,9 +111,13 @@ void TMainForm::LogoutDone() {
   SetDisconnectedState();
 }
 
+bool TMainForm::ConnectionLost(const TSocketPtr &Used) const {
+  return Connected && Used && Used == DeviceSocket && Used->Unusable() &&
+         FLoggingOut.lock() != Used;
+}
+
 void TMainForm::CheckConnection(const TSocketPtr &Used) {
-  if (!Connected || !Used || Used != DeviceSocket || !Used->Unusable() ||
-      FLoggingOut.lock() == Used)
+  if (!ConnectionLost(Used))
     return;
   DisconnectButtonClick();
   kvx::ShowMessage("The connection to the server has been lost");

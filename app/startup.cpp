@@ -4,6 +4,8 @@
 #include "app/applog.h"
 #include "app/main.h"
 #include "app/syslog.h"
+#include "app/timezones.h"
+#include "app/vaultprog.h"
 #include "designer/screendesigner.h"
 #include "designer/scriptedit.h"
 
@@ -21,6 +23,8 @@ void CreateWindows() {
   MainForm->FormCreate();
   ScreenDesigner = new TScreenDesigner;
   ScriptEditor = new TScriptEditor;
+  TimezoneForm = new TTimezoneForm;
+  VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
   AboutForm = new TAboutForm;
@@ -32,6 +36,8 @@ void DestroyWindows() {
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
   DestroyForm(SyslogForm);
+  DestroyForm(VaultProgressForm);
+  DestroyForm(TimezoneForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);
