@@ -67,25 +67,24 @@ protected:
 
 // Sends one entry of a group: a copy of the caller's record taken at
 // construction. Update and add differ only in their code.
-template <uint16_t Code> class TKVXCompositeRecordCommand : public TKVXCommand {
+template <uint16_t Code>
+class TKVXCompositeRecordCommand : public TKVXEditCommand<Code, TEditSuccess::AnyStatus> {
 public:
   TKVXCompositeRecordCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group,
                              const TCompositePage &Composite)
-      : TKVXCommand(std::move(Socket)), Page(Page), Group(Group), Composite(Composite) {}
+      : TKVXEditCommand<Code, TEditSuccess::AnyStatus>(std::move(Socket)), Page(Page),
+        Group(Group), Composite(Composite) {}
 
-  uint8_t Page = 0;
-  uint8_t Group = 0;
+  uint8_t Page;
+  uint8_t Group;
   TCompositePage Composite;
 
 protected:
-  bool SendRequest() override {
-    TRequest Request(Code);
+  void WriteFields(TRequest &Request) override {
     Request.U8(Page);
     Request.U8(Group);
     Composite.WriteToSocket(Request);
-    return Send(Request);
   }
-  bool ReadReply() override { return ReadStatus(); }
 };
 
 class TKVXUpdateCompositePageCommand
@@ -99,51 +98,47 @@ public:
   using TKVXCompositeRecordCommand::TKVXCompositeRecordCommand;
 };
 
-class TKVXDeleteCompositeGroupCommand : public TKVXCommand {
+class TKVXDeleteCompositeGroupCommand
+    : public TKVXEditCommand<KVXCMD_DELETE_COMPOSITE_GROUP, TEditSuccess::AnyStatus> {
 public:
   TKVXDeleteCompositeGroupCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group);
-
-  uint8_t Page = 0;
-  uint8_t Group = 0;
+  uint8_t Page;
+  uint8_t Group;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
-class TKVXDeleteCompositePageCommand : public TKVXCommand {
+class TKVXDeleteCompositePageCommand
+    : public TKVXEditCommand<KVXCMD_DELETE_COMPOSITE_PAGE, TEditSuccess::AnyStatus> {
 public:
   TKVXDeleteCompositePageCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group, uint8_t Entry);
-
-  uint8_t Page = 0;
-  uint8_t Group = 0;
-  uint8_t Entry = 0;
+  uint8_t Page;
+  uint8_t Group;
+  uint8_t Entry;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
-class TKVXAddCompositeGroupCommand : public TKVXCommand {
+class TKVXAddCompositeGroupCommand
+    : public TKVXEditCommand<KVXCMD_ADD_COMPOSITE_GROUP, TEditSuccess::AnyStatus> {
 public:
   TKVXAddCompositeGroupCommand(TSocketPtr Socket, uint8_t Page);
-
-  uint8_t Page = 0;
+  uint8_t Page;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
-class TKVXChangeCompositeCommand : public TKVXCommand {
+class TKVXChangeCompositeCommand
+    : public TKVXEditCommand<KVXCMD_CHANGE_COMPOSITE, TEditSuccess::AnyStatus> {
 public:
   TKVXChangeCompositeCommand(TSocketPtr Socket, uint8_t Page, uint8_t Group, uint8_t Index);
-
-  uint8_t Page = 0;
-  uint8_t Group = 0;
-  uint8_t Index = 0;
+  uint8_t Page;
+  uint8_t Group;
+  uint8_t Index;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };

@@ -24,30 +24,20 @@ bool TKVXGetDefinitionsCommand::ReadReply() {
 TKVXUpdateDefinitionCommand::TKVXUpdateDefinitionCommand(TSocketPtr Socket, int32_t Index,
                                                          std::string Name, std::string Definition,
                                                          std::string Datatype)
-    : TKVXCommand(std::move(Socket)), Index(Index), Name(std::move(Name)),
+    : TKVXEditCommand(std::move(Socket)), Index(Index), Name(std::move(Name)),
       Definition(std::move(Definition)), Datatype(std::move(Datatype)) {}
 
-bool TKVXUpdateDefinitionCommand::SendRequest() {
-  TRequest Request(KVXCMD_UPDATE_DEFINITION);
+void TKVXUpdateDefinitionCommand::WriteFields(TRequest &Request) {
   Request.I32(Index);
   WriteSocketString(Request, Name);
   WriteSocketString(Request, Definition);
   WriteSocketString(Request, Datatype);
-  return Send(Request);
 }
-
-bool TKVXUpdateDefinitionCommand::ReadReply() { return ReadStatus(); }
 
 TKVXDeleteDefinitionCommand::TKVXDeleteDefinitionCommand(TSocketPtr Socket, int32_t Index)
-    : TKVXCommand(std::move(Socket)), Index(Index) {}
+    : TKVXEditCommand(std::move(Socket)), Index(Index) {}
 
-bool TKVXDeleteDefinitionCommand::SendRequest() {
-  TRequest Request(KVXCMD_DELETE_DEFINITION);
-  Request.I32(Index);
-  return Send(Request);
-}
-
-bool TKVXDeleteDefinitionCommand::ReadReply() { return ReadStatus(); }
+void TKVXDeleteDefinitionCommand::WriteFields(TRequest &Request) { Request.I32(Index); }
 
 bool TKVXGetEncoderModesCommand::SendRequest() {
   TRequest Request(KVXCMD_GET_ENCODER_MODES);
@@ -73,27 +63,17 @@ TKVXUpdateEncoderModeCommand::TKVXUpdateEncoderModeCommand(TSocketPtr Socket, ui
                                                            std::string LeftAction,
                                                            std::string RightAction,
                                                            std::string PressAction)
-    : TKVXCommand(std::move(Socket)), Index(Index), LeftAction(std::move(LeftAction)),
+    : TKVXEditCommand(std::move(Socket)), Index(Index), LeftAction(std::move(LeftAction)),
       RightAction(std::move(RightAction)), PressAction(std::move(PressAction)) {}
 
-bool TKVXUpdateEncoderModeCommand::SendRequest() {
-  TRequest Request(KVXCMD_UPDATE_ENCODER_MODE);
+void TKVXUpdateEncoderModeCommand::WriteFields(TRequest &Request) {
   Request.U8(Index);
   WriteSocketString(Request, LeftAction);
   WriteSocketString(Request, RightAction);
   WriteSocketString(Request, PressAction);
-  return Send(Request);
 }
-
-bool TKVXUpdateEncoderModeCommand::ReadReply() { return ReadStatus() && Result() == 0; }
 
 TKVXDeleteEncoderModeCommand::TKVXDeleteEncoderModeCommand(TSocketPtr Socket, uint8_t Index)
-    : TKVXCommand(std::move(Socket)), Index(Index) {}
+    : TKVXEditCommand(std::move(Socket)), Index(Index) {}
 
-bool TKVXDeleteEncoderModeCommand::SendRequest() {
-  TRequest Request(KVXCMD_DELETE_ENCODER_MODE);
-  Request.U8(Index);
-  return Send(Request);
-}
-
-bool TKVXDeleteEncoderModeCommand::ReadReply() { return ReadStatus(); }
+void TKVXDeleteEncoderModeCommand::WriteFields(TRequest &Request) { Request.U8(Index); }

@@ -45,30 +45,28 @@ protected:
   bool ReadReply() override;
 };
 
-class TKVXUpdateDefinitionCommand : public TKVXCommand {
+class TKVXUpdateDefinitionCommand
+    : public TKVXEditCommand<KVXCMD_UPDATE_DEFINITION, TEditSuccess::AnyStatus> {
 public:
   TKVXUpdateDefinitionCommand(TSocketPtr Socket, int32_t Index, std::string Name,
                               std::string Definition, std::string Datatype);
-
-  int32_t Index = 0;
+  int32_t Index;
   std::string Name;
   std::string Definition;
   std::string Datatype;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
-class TKVXDeleteDefinitionCommand : public TKVXCommand {
+class TKVXDeleteDefinitionCommand
+    : public TKVXEditCommand<KVXCMD_DELETE_DEFINITION, TEditSuccess::AnyStatus> {
 public:
   TKVXDeleteDefinitionCommand(TSocketPtr Socket, int32_t Index);
-
-  int32_t Index = 0;
+  int32_t Index;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
 class TKVXGetEncoderModesCommand : public TKVXCommand {
@@ -82,28 +80,27 @@ protected:
   bool ReadReply() override;
 };
 
-class TKVXUpdateEncoderModeCommand : public TKVXCommand {
+// Unlike the other updates, a non-zero status fails it.
+class TKVXUpdateEncoderModeCommand
+    : public TKVXEditCommand<KVXCMD_UPDATE_ENCODER_MODE, TEditSuccess::ZeroStatus> {
 public:
   TKVXUpdateEncoderModeCommand(TSocketPtr Socket, uint8_t Index, std::string LeftAction,
                                std::string RightAction, std::string PressAction);
-
-  uint8_t Index = 0;
+  uint8_t Index;
   std::string LeftAction;
   std::string RightAction;
   std::string PressAction;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };
 
-class TKVXDeleteEncoderModeCommand : public TKVXCommand {
+class TKVXDeleteEncoderModeCommand
+    : public TKVXEditCommand<KVXCMD_DELETE_ENCODER_MODE, TEditSuccess::AnyStatus> {
 public:
   TKVXDeleteEncoderModeCommand(TSocketPtr Socket, uint8_t Index);
-
-  uint8_t Index = 0;
+  uint8_t Index;
 
 protected:
-  bool SendRequest() override;
-  bool ReadReply() override;
+  void WriteFields(TRequest &Request) override;
 };

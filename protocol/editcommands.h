@@ -3,35 +3,8 @@
 
 #include "kvxprotocol.h"
 
-// Whether the status byte decides success, or is only stored in Result.
-enum class TEditSuccess { AnyStatus, ZeroStatus };
-
 // The page import and the gauge transfers read files on the controller's card.
 constexpr int CardTransferStatusTimeout = 10000;
-
-// The shape all editing commands share: the code and the command's own fields
-// out, one status byte back within a fixed time-out.
-template <uint16_t Code, TEditSuccess Success, int StatusTimeout = DefaultReplyTimeout>
-class TKVXEditCommand : public TKVXCommand {
-public:
-  using TKVXCommand::TKVXCommand;
-
-protected:
-  bool SendRequest() final {
-    TRequest Request(Code);
-    WriteFields(Request);
-    return Send(Request);
-  }
-  bool ReadReply() final {
-    if (!ReadLeadingFields() || !ReadStatus(StatusTimeout))
-      return false;
-    return Success == TEditSuccess::AnyStatus || Result() == 0;
-  }
-  // The request fields after the code.
-  virtual void WriteFields(TRequest &) {}
-  // Reply fields ahead of the status byte.
-  virtual bool ReadLeadingFields() { return true; }
-};
 
 class TKVXExecuteTouchActionCommand
     : public TKVXEditCommand<KVXCMD_EXECUTE_TOUCH_ACTION, TEditSuccess::AnyStatus> {

@@ -28,6 +28,14 @@ bool ReceiveExactly(const TSocketPtr &Socket, void *Data, std::size_t Length, in
   return Socket->RecvBufferEx(Data, Length, ReplyTimeout(Timeout)) == Length;
 }
 
+template <class T> bool ReceiveLittleEndian(const TSocketPtr &Socket, T &V, int Timeout) {
+  unsigned char B[sizeof(T)];
+  if (!ReceiveExactly(Socket, B, sizeof B, Timeout))
+    return false;
+  V = FromLittleEndian<T>(B);
+  return true;
+}
+
 } // namespace
 
 TSocketPtr DeviceSocket;
@@ -96,6 +104,34 @@ bool ReadSocketString(const TSocketPtr &Socket, std::string &S, int Timeout) {
   return true;
 }
 
+bool ReadSocketU8(const TSocketPtr &Socket, uint8_t &V, int Timeout) {
+  return ReceiveLittleEndian(Socket, V, Timeout);
+}
+
+bool ReadSocketU16(const TSocketPtr &Socket, uint16_t &V, int Timeout) {
+  return ReceiveLittleEndian(Socket, V, Timeout);
+}
+
+bool ReadSocketU32(const TSocketPtr &Socket, uint32_t &V, int Timeout) {
+  return ReceiveLittleEndian(Socket, V, Timeout);
+}
+
+bool ReadSocketI32(const TSocketPtr &Socket, int32_t &V, int Timeout) {
+  uint32_t U;
+  if (!ReadSocketU32(Socket, U, Timeout))
+    return false;
+  V = static_cast<int32_t>(U);
+  return true;
+}
+
+bool ReadSocketReal(const TSocketPtr &Socket, float &V, int Timeout) {
+  uint32_t U;
+  if (!ReadSocketU32(Socket, U, Timeout))
+    return false;
+  std::memcpy(&V, &U, sizeof V);
+  return true;
+}
+
 std::string ControllerFileName(const std::string &Path) {
   std::size_t Separator = Path.find_last_of("\\/");
   return Separator == std::string::npos ? Path : Path.substr(Separator + 1);
@@ -142,11 +178,14 @@ void TKVXCommand::AbandonConnection() {
     Socket->MarkUnusable();
 }
 
+bool TKVXCommand::Arrived(bool Read) {
+  if (!Read)
+    AbandonConnection();
+  return Read;
+}
+
 bool TKVXCommand::ReadBytes(void *Data, std::size_t Length, int Timeout) {
-  if (ReceiveExactly(Socket, Data, Length, Timeout))
-    return true;
-  AbandonConnection();
-  return false;
+  return Arrived(ReceiveExactly(Socket, Data, Length, Timeout));
 }
 
 std::size_t TKVXCommand::ReceiveSome(void *Data, std::size_t Length, int Timeout) {
@@ -161,30 +200,20 @@ std::size_t TKVXCommand::ReceiveSome(void *Data, std::size_t Length, int Timeout
   return Got;
 }
 
-bool TKVXCommand::ReadU8(uint8_t &V, int Timeout) { return ReadBytes(&V, 1, Timeout); }
+bool TKVXCommand::ReadU8(uint8_t &V, int Timeout) {
+  return Arrived(ReadSocketU8(Socket, V, Timeout));
+}
 
 bool TKVXCommand::ReadU16(uint16_t &V, int Timeout) {
-  unsigned char B[2];
-  if (!ReadBytes(B, 2, Timeout))
-    return false;
-  V = FromLittleEndian<uint16_t>(B);
-  return true;
+  return Arrived(ReadSocketU16(Socket, V, Timeout));
 }
 
 bool TKVXCommand::ReadU32(uint32_t &V, int Timeout) {
-  unsigned char B[4];
-  if (!ReadBytes(B, 4, Timeout))
-    return false;
-  V = FromLittleEndian<uint32_t>(B);
-  return true;
+  return Arrived(ReadSocketU32(Socket, V, Timeout));
 }
 
 bool TKVXCommand::ReadI32(int32_t &V, int Timeout) {
-  uint32_t U;
-  if (!ReadU32(U, Timeout))
-    return false;
-  V = static_cast<int32_t>(U);
-  return true;
+  return Arrived(ReadSocketI32(Socket, V, Timeout));
 }
 
 bool TKVXCommand::ReadBool(bool &V, int Timeout) {
@@ -196,16 +225,9 @@ bool TKVXCommand::ReadBool(bool &V, int Timeout) {
 }
 
 bool TKVXCommand::ReadReal(float &V, int Timeout) {
-  uint32_t U;
-  if (!ReadU32(U, Timeout))
-    return false;
-  std::memcpy(&V, &U, sizeof V);
-  return true;
+  return Arrived(ReadSocketReal(Socket, V, Timeout));
 }
 
 bool TKVXCommand::ReadString(std::string &S, int Timeout) {
-  if (ReadSocketString(Socket, S, Timeout))
-    return true;
-  AbandonConnection();
-  return false;
+  return Arrived(ReadSocketString(Socket, S, Timeout));
 }

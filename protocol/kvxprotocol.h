@@ -112,6 +112,14 @@ bool WriteSocketString(TRequest &Request, const std::string &S);
 // Reads a u16 length and that many bytes. S is left empty when either read fails.
 bool ReadSocketString(const TSocketPtr &Socket, std::string &S, int Timeout);
 
+// Reads of one reply field: exactly its bytes within Timeout, which restarts
+// whenever data arrives. V is left as it was when they do not all arrive.
+bool ReadSocketU8(const TSocketPtr &Socket, uint8_t &V, int Timeout);
+bool ReadSocketU16(const TSocketPtr &Socket, uint16_t &V, int Timeout);
+bool ReadSocketU32(const TSocketPtr &Socket, uint32_t &V, int Timeout);
+bool ReadSocketI32(const TSocketPtr &Socket, int32_t &V, int Timeout);
+bool ReadSocketReal(const TSocketPtr &Socket, float &V, int Timeout);
+
 // The part of a controller path after its last backslash or slash (the whole
 // path when it has neither).
 std::string ControllerFileName(const std::string &Path);
@@ -222,7 +230,39 @@ protected:
   uint8_t FResult = 0;
 
 private:
+  // Passes a read's outcome on; a failed read abandons the connection.
+  bool Arrived(bool Read);
+
   bool FCommandResult = false;
+};
+
+// Whether the status byte decides success, or is only stored in Result.
+enum class TEditSuccess { AnyStatus, ZeroStatus };
+
+// The shape of every command that changes something on the controller and is
+// answered by one status byte: the code and the command's own fields out, the
+// status back within a fixed time-out. A member declares its fields, takes
+// them all in its constructor and writes them in WriteFields.
+template <uint16_t Code, TEditSuccess Success, int StatusTimeout = DefaultReplyTimeout>
+class TKVXEditCommand : public TKVXCommand {
+public:
+  using TKVXCommand::TKVXCommand;
+
+protected:
+  bool SendRequest() final {
+    TRequest Request(Code);
+    WriteFields(Request);
+    return Send(Request);
+  }
+  bool ReadReply() final {
+    if (!ReadLeadingFields() || !ReadStatus(StatusTimeout))
+      return false;
+    return Success == TEditSuccess::AnyStatus || Result() == 0;
+  }
+  // The request fields after the code.
+  virtual void WriteFields(TRequest &) {}
+  // Reply fields ahead of the status byte.
+  virtual bool ReadLeadingFields() { return true; }
 };
 
 // The command classes, by group.

@@ -45,7 +45,6 @@ private:
 class CommandThreadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetReplyTimeoutScaleForTests(0.1);
     CommandThread->SetSynchronizer(&Gui);
     Socket = std::make_shared<kvx::TcpClient>();
     ASSERT_TRUE(Socket->Connect("127.0.0.1", Peer.PortText(), 2000));
@@ -55,7 +54,6 @@ protected:
     // Let the thread finish what is queued before the synchronizer goes away.
     Drain();
     CommandThread->SetSynchronizer(nullptr);
-    SetReplyTimeoutScaleForTests(1.0);
     for (const auto &E : Peer.Errors())
       ADD_FAILURE() << E;
   }

@@ -11,10 +11,7 @@ using test::Wire;
 
 namespace {
 
-class CommandBase : public test::PeerTest {
-protected:
-  CommandBase() : PeerTest(0.1) {} // 2000 ms -> 200 ms
-};
+class CommandBase : public test::PeerTest {};
 
 TEST_F(CommandBase, WithoutSocketOrOnAClosedOneNothingIsSent) {
   TProbeCommand NoSocket(nullptr, 13);
@@ -78,6 +75,7 @@ TEST_F(CommandBase, StringTooLongForTheWireSendsNothingAndFails) {
 }
 
 TEST_F(CommandBase, MissingStatusFailsAndKeepsResultFromConstruction) {
+  ShortenReplyTimeouts();
   Peer.On(Wire().U16(7).Str(""), Wire().Str("half"));
   TProbeCommand C(Connect(), 7);
   EXPECT_FALSE(C.Execute());
@@ -94,8 +92,9 @@ TEST_F(CommandBase, NonZeroStatusIsStoredAndFailsTheProbeTest) {
 }
 
 TEST_F(CommandBase, ReplyArrivingSlowlyButSteadilyDoesNotTimeOut) {
-  // 30 bytes, 40 ms apart: far longer in all than the 200 ms time-out.
-  Peer.Expect(Wire().U16(7).Str("")).Trickle(Wire().Str(std::string(27, 'q')).U8(0), 40);
+  // 30 bytes, 100 ms apart: the 27 of the string take longer in all than the
+  // 2000 ms time-out of their one read.
+  Peer.Expect(Wire().U16(7).Str("")).Trickle(Wire().Str(std::string(27, 'q')).U8(0), 100);
   TProbeCommand C(Connect(), 7);
   EXPECT_TRUE(C.Execute());
   EXPECT_EQ(C.Answer, std::string(27, 'q'));
@@ -104,6 +103,7 @@ TEST_F(CommandBase, ReplyArrivingSlowlyButSteadilyDoesNotTimeOut) {
 TEST_F(CommandBase, FailedReadLeavesTheConnectionUnusableForLaterCommands) {
   // The rest of the first reply arrives late; it must never be read as the
   // second command's reply.
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(7).Str("")).Reply(Wire().U16(5)).Stall(400).Reply("late!").Reply(Wire().U8(0));
   auto Socket = Connect();
   TProbeCommand First(Socket, 7);

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "protocol/kvxprotocol.h"
 #include "support/peertest.h"
 
 using test::Bytes;
-using test::FakeController;
 using test::Wire;
 
 namespace {
@@ -95,6 +93,7 @@ TEST_F(CompositeCommands, RecordsRoundTripThroughTheEntryList) {
 }
 
 TEST_F(CompositeCommands, TruncatedRecordIsNotKeptAndFailsTheList) {
+  ShortenReplyTimeouts();
   Bytes Second = RecordBytes(OddEntry()).substr(0, 20);
   Peer.On(Wire().U16(16).U8(0).U8(0), Wire().U8(3).Raw(NewEntryBytes).Raw(Second));
   TKVXRequestCompositePagesCommand C(Socket, 0, 0);
@@ -126,64 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Counts, CompositeGroups,
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(CompositeCommands, GroupCountThatNeverArrivesFails) {
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(15).U8(1));
   TKVXRequestCompositeGroupsCommand C(Socket, 1);
   EXPECT_FALSE(C.Execute());
   EXPECT_TRUE(C.Groups.empty());
 }
-
-// The six commands answered by a status byte that is stored and never judged.
-struct StatusCase {
-  const char *Name;
-  std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
-  Bytes Request;
-};
-
-class CompositeStatus : public CompositeCommands,
-                        public ::testing::WithParamInterface<StatusCase> {};
-
-TEST_P(CompositeStatus, WritesTheRequestAndStoresAnyStatus) {
-  for (uint8_t Status : {0, 1}) {
-    FakeController Fresh;
-    auto S = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
-    Fresh.On(GetParam().Request, Wire().U8(Status));
-    auto C = GetParam().Make(S);
-    EXPECT_TRUE(C->Execute());
-    EXPECT_EQ(C->Result(), Status);
-    EXPECT_TRUE(Fresh.WaitDone());
-    for (const auto &E : Fresh.Errors())
-      ADD_FAILURE() << E;
-  }
-  // A status that never arrives fails.
-  Peer.Expect(GetParam().Request);
-  auto C = GetParam().Make(Socket);
-  EXPECT_FALSE(C->Execute());
-  EXPECT_EQ(C->Result(), 0);
-}
-
-const StatusCase StatusCases[] = {
-    {"Update",
-     [](TSocketPtr S) { return std::make_unique<TKVXUpdateCompositePageCommand>(S, 3, 2, OddEntry()); },
-     Wire().U16(17).U8(3).U8(2).Raw(RecordBytes(OddEntry()))},
-    {"Add",
-     [](TSocketPtr S) { return std::make_unique<TKVXAddCompositePageCommand>(S, 3, 0, NewEntry()); },
-     Wire().U16(18).U8(3).U8(0).Raw(NewEntryBytes)},
-    {"DeleteGroup",
-     [](TSocketPtr S) { return std::make_unique<TKVXDeleteCompositeGroupCommand>(S, 5, 1); },
-     Wire().U16(19).U8(5).U8(1)},
-    {"DeleteEntry",
-     [](TSocketPtr S) { return std::make_unique<TKVXDeleteCompositePageCommand>(S, 5, 1, 4); },
-     Wire().U16(20).U8(5).U8(1).U8(4)},
-    {"AddGroup", [](TSocketPtr S) { return std::make_unique<TKVXAddCompositeGroupCommand>(S, 8); },
-     Wire().U16(21).U8(8)},
-    {"Change",
-     [](TSocketPtr S) { return std::make_unique<TKVXChangeCompositeCommand>(S, 2, 6, 9); },
-     Wire().U16(22).U8(2).U8(6).U8(9)},
-};
-
-INSTANTIATE_TEST_SUITE_P(Commands, CompositeStatus, ::testing::ValuesIn(StatusCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(CompositeCommands, UpdateSendsTheRecordAsItWasWhenBuilt) {
   auto Record = std::make_unique<TCompositePage>(NewEntry());

@@ -79,6 +79,7 @@ TEST_F(DefinitionCommands, EmptyTablesReadNothingMore) {
 }
 
 TEST_F(DefinitionCommands, HugeDefinitionCountIsBoundedByWhatArrives) {
+  ShortenReplyTimeouts();
   Peer.On(Wire().U16(29), Wire().I32(0x7FFFFFFF).Str("A").Str("1").Str("word"));
   TKVXGetDefinitionsCommand C(Socket);
   EXPECT_FALSE(C.Execute());
@@ -88,6 +89,7 @@ TEST_F(DefinitionCommands, HugeDefinitionCountIsBoundedByWhatArrives) {
 }
 
 TEST_F(DefinitionCommands, TruncatedRecordIsNotKept) {
+  ShortenReplyTimeouts();
   Peer.On(Wire().U16(54), Wire().U8(2).U8(1).Str("L").Str("R").Str("P").U8(2).Str("L").Str("R"));
   TKVXGetEncoderModesCommand C(Socket);
   EXPECT_FALSE(C.Execute());
@@ -105,58 +107,5 @@ TEST_F(DefinitionCommands, TruncatedRecordIsNotKept) {
   for (const auto &E : Fresh.Errors())
     ADD_FAILURE() << E;
 }
-
-// The update and delete commands: exact request bytes, and which status
-// values count as success.
-struct StatusCase {
-  const char *Name;
-  std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
-  Bytes Request;
-  bool OnlyZeroSucceeds;
-};
-
-class DefinitionStatus : public DefinitionCommands,
-                         public ::testing::WithParamInterface<StatusCase> {};
-
-TEST_P(DefinitionStatus, WritesTheRequestAndJudgesTheStatus) {
-  for (uint8_t Status : {0, 1}) {
-    FakeController Fresh;
-    auto S = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
-    Fresh.On(GetParam().Request, Wire().U8(Status));
-    auto C = GetParam().Make(S);
-    EXPECT_EQ(C->Execute(), Status == 0 || !GetParam().OnlyZeroSucceeds) << int(Status);
-    EXPECT_EQ(C->Result(), Status);
-    EXPECT_TRUE(C->HasSocket());
-    EXPECT_TRUE(Fresh.WaitDone());
-    for (const auto &E : Fresh.Errors())
-      ADD_FAILURE() << E;
-  }
-  Peer.Expect(GetParam().Request);
-  auto C = GetParam().Make(Socket);
-  EXPECT_FALSE(C->Execute()); // the status never arrives
-}
-
-const StatusCase StatusCases[] = {
-    {"UpdateDefinition",
-     [](TSocketPtr S) {
-       return std::make_unique<TKVXUpdateDefinitionCommand>(S, 300, "MAXRPM", "8000", "word");
-     },
-     Wire().U16(30).Raw(Bytes("\x2c\x01\x00\x00", 4)).Str("MAXRPM").Str("8000").Str("word"), false},
-    {"DeleteDefinition",
-     [](TSocketPtr S) { return std::make_unique<TKVXDeleteDefinitionCommand>(S, -2); },
-     Wire().U16(31).I32(-2), false},
-    {"UpdateEncoderMode",
-     [](TSocketPtr S) {
-       return std::make_unique<TKVXUpdateEncoderModeCommand>(S, 7, "Left", "", "Press");
-     },
-     Wire().U16(55).Raw("\x07").Str("Left").Str("").Str("Press"), true},
-    {"DeleteEncoderMode",
-     [](TSocketPtr S) { return std::make_unique<TKVXDeleteEncoderModeCommand>(S, 255); },
-     Wire().U16(56).U8(255), false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Commands, DefinitionStatus, ::testing::ValuesIn(StatusCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace

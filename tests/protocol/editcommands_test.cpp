@@ -22,6 +22,29 @@ Bytes FromHex(const std::string &Text) {
 
 class EditCommands : public test::PeerTest {};
 
+// A composite entry with a distinct value in every field.
+TCompositePage Entry() {
+  TCompositePage R;
+  R.Index = 2;
+  R.Page = 9;
+  R.X = -5;
+  R.Y = 480;
+  R.XScale = 0.5f;
+  R.YScale = 2.0f;
+  R.HighlightX = 30;
+  R.HighlightY = -30;
+  R.WarningId = 0x01020304;
+  R.MaxWarn = 7;
+  return R;
+}
+
+// Its 31 bytes on the wire.
+const char *const EntryHex = "02 09 fb ff ff ff e0 01 00 00 00 00 00 3f 00 00 00 40 "
+                             "1e 00 00 00 e2 ff ff ff 04 03 02 01 07";
+
+// One command answered by a status byte: the exact request it writes, the
+// reply fields before the status, whether only status 0 succeeds, and how long
+// the status is awaited.
 struct EditCase {
   const char *Name;
   std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
@@ -88,6 +111,33 @@ const EditCase Family[] = {
      2000},
     {"RecompileDataRowScript", Maker<TKVXRecompileDataRowScriptCommand>(), FromHex("39 00"), "",
      false, 2000},
+    // Composite entries and groups.
+    {"UpdateCompositePage", Maker<TKVXUpdateCompositePageCommand>(uint8_t{3}, uint8_t{2}, Entry()),
+     FromHex("11 00 03 02") + FromHex(EntryHex), "", false, 2000},
+    {"AddCompositePage", Maker<TKVXAddCompositePageCommand>(uint8_t{3}, uint8_t{0}, Entry()),
+     FromHex("12 00 03 00") + FromHex(EntryHex), "", false, 2000},
+    {"DeleteCompositeGroup", Maker<TKVXDeleteCompositeGroupCommand>(uint8_t{5}, uint8_t{1}),
+     FromHex("13 00 05 01"), "", false, 2000},
+    {"DeleteCompositePage", Maker<TKVXDeleteCompositePageCommand>(uint8_t{5}, uint8_t{1}, uint8_t{4}),
+     FromHex("14 00 05 01 04"), "", false, 2000},
+    {"AddCompositeGroup", Maker<TKVXAddCompositeGroupCommand>(uint8_t{8}), FromHex("15 00 08"), "",
+     false, 2000},
+    {"ChangeComposite", Maker<TKVXChangeCompositeCommand>(uint8_t{2}, uint8_t{6}, uint8_t{9}),
+     FromHex("16 00 02 06 09"), "", false, 2000},
+    // Definitions and encoder modes: a 4-byte index and a 1-byte one.
+    {"UpdateDefinition",
+     Maker<TKVXUpdateDefinitionCommand>(int32_t{300}, std::string("MAXRPM"), std::string("8000"),
+                                        std::string("word")),
+     FromHex("1e 00 2c 01 00 00") + Wire().Str("MAXRPM").Str("8000").Str("word").bytes(), "", false,
+     2000},
+    {"DeleteDefinition", Maker<TKVXDeleteDefinitionCommand>(int32_t{-2}), FromHex("1f 00 fe ff ff ff"),
+     "", false, 2000},
+    {"UpdateEncoderMode",
+     Maker<TKVXUpdateEncoderModeCommand>(uint8_t{7}, std::string("Left"), std::string(),
+                                         std::string("Press")),
+     FromHex("37 00 07") + Wire().Str("Left").Str("").Str("Press").bytes(), "", true, 2000},
+    {"DeleteEncoderMode", Maker<TKVXDeleteEncoderModeCommand>(uint8_t{255}), FromHex("38 00 ff"), "",
+     false, 2000},
 };
 
 class EditFamily : public EditCommands, public ::testing::WithParamInterface<EditCase> {};
@@ -113,14 +163,18 @@ TEST_P(EditFamily, NonZeroStatusIsKeptAndFailsOnlyTheZeroMembers) {
 }
 
 TEST_P(EditFamily, StatusIsAwaitedForItsOwnTimeOut) {
-  // Longer than 2000 ms and well within 10000 ms, scaled.
+  // A status later than 2000 ms: the members that wait 2000 ms time out
+  // (shortened, 250 ms against 100 ms); the card transfers take it well
+  // within their real 10000 ms.
   const EditCase &C = GetParam();
-  Peer.Expect(C.Request).Reply(C.Leading).Stall(250).Reply(Wire().U8(0));
+  bool TimesOut = C.StatusTimeout == 2000;
+  if (TimesOut)
+    ShortenReplyTimeouts();
+  Peer.Expect(C.Request).Reply(C.Leading).Stall(TimesOut ? 250 : 2300).Reply(Wire().U8(0));
   auto Command = C.Make(Connect());
-  bool Late = C.StatusTimeout == 2000;
-  EXPECT_EQ(Command->Execute(), !Late);
+  EXPECT_EQ(Command->Execute(), !TimesOut);
   EXPECT_EQ(Command->Result(), 0);
-  EXPECT_EQ(Command->HasSocket(), !Late);
+  EXPECT_EQ(Command->HasSocket(), !TimesOut);
 }
 
 TEST_P(EditFamily, WithoutSocketNothingIsSent) {
@@ -142,6 +196,7 @@ TEST_F(EditCommands, GaugeDeltaReadsTheNewPositionBeforeTheStatus) {
 
 TEST_F(EditCommands, GaugeDeltaWithoutNewYFailsBeforeTheStatus) {
   // Half of NewY, then the rest and a status only after the time-out.
+  ShortenReplyTimeouts();
   Peer.Expect(FromHex("22 00 01 02 fb ff ff ff 0a 00 00 00"))
       .Reply(Wire().I32(40).U16(7))
       .Stall(250)
@@ -172,15 +227,21 @@ TEST_F(EditCommands, DuplicateGaugeNeverSendsThePage) {
 }
 
 TEST_F(EditCommands, TransferStatusLaterThanItsTimeOutFails) {
+  ShortenReplyTimeouts(); // 10000 ms -> 500 ms
   Peer.Expect(Wire().U16(38).Str("p.xmp")).Stall(700).Reply(Wire().U8(0));
   TKVXImportPageCommand C(Connect(), "p.xmp");
   EXPECT_FALSE(C.Execute());
 }
 
 TEST_F(EditCommands, StringTooLongForTheWireSendsNoPartOfTheRequest) {
+  const std::string Long(65536, 's');
   auto Socket = Connect();
-  TKVXUpdatePageDimensionsCommand C(Socket, 800, 480, "", "", "", std::string(65536, 's'));
-  EXPECT_FALSE(C.Execute());
+  std::unique_ptr<TKVXCommand> Refused[] = {
+      std::make_unique<TKVXUpdatePageDimensionsCommand>(Socket, 800, 480, "", "", "", Long),
+      std::make_unique<TKVXUpdateDefinitionCommand>(Socket, 0, "NAME", Long, "string"),
+      std::make_unique<TKVXUpdateEncoderModeCommand>(Socket, 1, Long, "", "")};
+  for (auto &C : Refused)
+    EXPECT_FALSE(C->Execute());
   // The connection is still in step: the next command's bytes come first.
   Peer.On(FromHex("0d 00"), Wire().U8(0));
   TKVXAddPageCommand Next(Socket);

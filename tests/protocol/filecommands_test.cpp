@@ -85,6 +85,7 @@ TEST_F(FileCommands, DownloadWhoseConnectionDropsFailsWithWhatArrived) {
 TEST_F(FileCommands, AnnouncedSizeDoesNotBuyMemoryTheBytesDoNotFill) {
   // A size near 4 GiB followed by a few bytes and silence: the reply fails
   // after one wait, having held only a small buffer.
+  ShortenReplyTimeouts();
   Peer.Expect(GetRequest("c:\\x")).Reply(Wire().U32(0xFFFFFFF0u).Raw("abc"));
   TKVXGetFileCommand C(Socket, "c:\\x");
   EXPECT_FALSE(C.Execute());
@@ -95,6 +96,7 @@ TEST_F(FileCommands, AnnouncedSizeDoesNotBuyMemoryTheBytesDoNotFill) {
 }
 
 TEST_F(FileCommands, DownloadWithoutItsStatusFails) {
+  ShortenReplyTimeouts();
   Peer.On(GetRequest("c:\\config.txt"), Wire().File("abc"));
   TKVXGetFileCommand C(Socket, "c:\\config.txt");
   EXPECT_FALSE(C.Execute());
@@ -132,6 +134,7 @@ TEST_F(FileCommands, EmptyUploadSendsSizeZeroAndNothingAfter) {
 }
 
 TEST_F(FileCommands, UploadWithoutStatusFails) {
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(8).Str("c:\\a").U32(1).Raw("z"));
   TKVXPutFileCommand C(Socket, "c:\\a", "z", 1);
   EXPECT_FALSE(C.Execute());
@@ -144,12 +147,16 @@ struct ListCase {
   bool Success;
   std::vector<std::string> Files;
   uint8_t Result;
+  // The reply stops short, so the test waits for a time-out.
+  bool CutShort = false;
 };
 
 class DirectoryLists : public FileCommands, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(DirectoryLists, CollectNamesUpToTheSentinel) {
   const ListCase &Case = GetParam();
+  if (Case.CutShort)
+    ShortenReplyTimeouts();
   Peer.On(Wire().U16(49).Str("c:\\media").Str("*.bmp"), Case.Reply);
   TKVXGetDirectoryListCommand C(Socket, "c:\\media", "*.bmp");
   EXPECT_EQ(C.Execute(), Case.Success);
@@ -166,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"b.bmp", "a.bmp"}, 1},
         ListCase{"EmptyNameIsAName", Wire().Str("").Str("<END>").U8(0), true, {""}, 0},
         ListCase{"NoNames", Wire().Str("<END>").U8(0), true, {}, 0},
-        ListCase{"SentinelMissing", Wire().Str("a.bmp"), false, {"a.bmp"}, 0},
-        ListCase{"StatusMissing", Wire().Str("a.bmp").Str("<END>"), false, {"a.bmp"}, 0}),
+        ListCase{"SentinelMissing", Wire().Str("a.bmp"), false, {"a.bmp"}, 0, true},
+        ListCase{"StatusMissing", Wire().Str("a.bmp").Str("<END>"), false, {"a.bmp"}, 0, true}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FileCommands, FollowUpGoesWithItsCarrierUnlessMovedOn) {

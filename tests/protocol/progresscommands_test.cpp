@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,6 @@ namespace {
 // progress and reply handlers in the (test) GUI thread.
 class ProgressCommands : public test::ConnectedPeerTest {
 protected:
-  // 2000 -> 100, 4000 -> 200, 10000 -> 500, 20000 -> 1000, 60000 -> 3000 ms.
   void SetUp() override {
     ConnectedPeerTest::SetUp();
     CommandThread->SetSynchronizer(&Gui);
@@ -73,7 +73,7 @@ protected:
     TKVXCommand *Raw = Command.release();
     Gui.Run([Raw] { CommandThread->QueueCommand(Raw); });
     std::unique_lock<std::mutex> G(Lock);
-    EXPECT_TRUE(Finished.wait_for(G, std::chrono::seconds(20), [&] { return Out.Handled; }));
+    EXPECT_TRUE(Finished.wait_for(G, std::chrono::seconds(60), [&] { return Out.Handled; }));
     return Out;
   }
 
@@ -99,19 +99,8 @@ TEST_F(ProgressCommands, SaveOfNoPagesReadsOnlyTheStatus) {
   EXPECT_FALSE(Socket->Unusable());
 }
 
-TEST_F(ProgressCommands, SaveWaitsItsLongTimeOuts) {
-  // Each pause is longer than the next shorter time-out.
-  Peer.Expect(Wire().U16(32).Str("a.xml"))
-      .Stall(250)
-      .Reply(Wire().U8(0))
-      .Stall(700)
-      .Reply(Wire().U8(0));
-  auto Out = Run(std::make_unique<TKVXSaveXMLCommand>(Socket, "a.xml", 1));
-  EXPECT_EQ(Out.Texts, (Strings{"0"}));
-  EXPECT_TRUE(Out.CommandResult);
-}
-
 TEST_F(ProgressCommands, SaveStopsAtAPageThatDoesNotCome) {
+  ShortenReplyTimeouts(); // 10000 ms -> 500 ms
   Peer.Expect(Wire().U16(32).Str("a.xml")).Reply(Wire().U8(0)).Stall(700).Reply(Wire().U8(0).U8(0));
   auto Out = Run(std::make_unique<TKVXSaveXMLCommand>(Socket, "a.xml", 3));
   EXPECT_EQ(Out.Texts, (Strings{"0"}));
@@ -155,13 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 0}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
-TEST_F(ProgressCommands, VaultWaitsLongForEachFile) {
-  Peer.Expect(Wire().U16(42)).Reply(Wire().U16(1)).Stall(250).Reply(Wire().U8(0).U8(100).U8(0));
-  auto Out = Run(std::make_unique<TKVXCreateImageVaultCommand>(Socket));
-  EXPECT_EQ(Out.Texts, (Strings{"FILES,1,1", "COMPRESSION,100"}));
-  EXPECT_TRUE(Out.CommandResult);
-}
-
 // Firmware update.
 
 Wire FileStream(const std::string &Name, uint32_t Size, std::initializer_list<uint32_t> Values) {
@@ -203,22 +185,6 @@ TEST_F(ProgressCommands, UpdateExtractionReportsFileNamesAndReadsNoSizeAfter) {
   EXPECT_TRUE(Out.CommandResult);
 }
 
-TEST_F(ProgressCommands, UpdateAcceptsLongPausesWithinTheirTimeOuts) {
-  // Each pause is longer than the next shorter time-out of its read.
-  Peer.Expect(Wire().U16(50))
-      .Reply(Wire().U32(1).Str("a.bin").U32(9).U32(5))
-      .Stall(700)
-      .Reply(Wire().U32(0).Str("<EXTRACT>"))
-      .Stall(700)
-      .Reply(Wire().Str("<EXTRACTED>").Str("<END>"))
-      .Stall(1200)
-      .Reply(Wire().U8(0));
-  auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
-  EXPECT_EQ(Out.Texts, (Strings{"9,0,a.bin,0,1", "9,0,a.bin,0,1", "9,9,<EXTRACTED>,1,1",
-                                "0,0,<END>,1,1"}));
-  EXPECT_TRUE(Out.CommandResult);
-}
-
 TEST_F(ProgressCommands, UpdateConnectionLostDuringAFileFailsWithoutClosingText) {
   // The announced total is shown as a signed number.
   Peer.Expect(Wire().U16(50)).Reply(Wire().U32(0xFFFFFFFF).Raw(FileStream("a.bin", 1000, {400, 500}))).Drop();
@@ -239,13 +205,73 @@ TEST_F(ProgressCommands, UpdateConnectionClosedInsteadOfTheStatusCountsAsSuccess
 TEST_F(ProgressCommands, UpdateStatusThatNeverComesFailsAndStillClearsTheSocket) {
   // 120000 ms -> 1200 ms. The stream is sent before the request so that the
   // shorter reads never wait.
-  SetReplyTimeoutScaleForTests(0.01);
+  ShortenReplyTimeouts(0.01);
   Peer.Reply(Wire().U32(1).Raw(FileStream("a.bin", 8, {0})).Str("<END>")).Expect(Wire().U16(50)).Stall(2500);
   auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
   EXPECT_EQ(Out.Texts, (Strings{"8,0,a.bin,0,1", "0,0,<END>,1,1"}));
   EXPECT_FALSE(Out.CommandResult);
   EXPECT_EQ(DeviceSocket, nullptr);
 }
+
+// A reply that pauses, within the real time-outs, for longer than the next
+// shorter time-out: the long reads of these commands wait it out.
+struct LongWaitCase {
+  const char *Name;
+  std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;
+  Bytes Request;
+  Bytes Before;
+  int PauseMs;
+  Bytes After;
+  Strings Texts;
+};
+
+class LongWaits : public ProgressCommands, public ::testing::WithParamInterface<LongWaitCase> {};
+
+TEST_P(LongWaits, AreWaitedOut) {
+  const auto &P = GetParam();
+  Peer.Expect(P.Request).Reply(P.Before).Stall(P.PauseMs).Reply(P.After);
+  auto Out = Run(P.Make(Socket));
+  EXPECT_EQ(Out.Texts, P.Texts);
+  EXPECT_TRUE(Out.CommandResult);
+  EXPECT_TRUE(Peer.WaitDone());
+}
+
+template <class T, class... Args> std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)>
+Maker(Args... Params) {
+  return [=](TSocketPtr Socket) { return std::make_unique<T>(std::move(Socket), Params...); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LongWaits,
+    ::testing::Values(
+        // A page's byte: 10000 ms, not 2000.
+        LongWaitCase{"SavedPage", Maker<TKVXSaveXMLCommand>(std::string("a.xml"), int32_t{1}),
+                     Wire().U16(32).Str("a.xml"), "", 2300, Wire().U8(0).U8(0), {"0"}},
+        // The status after the pages: 20000 ms, not 10000.
+        LongWaitCase{"SaveStatus", Maker<TKVXSaveXMLCommand>(std::string("a.xml"), int32_t{1}),
+                     Wire().U16(32).Str("a.xml"), Wire().U8(0), 10300, Wire().U8(0), {"0"}},
+        // A file's byte: 10000 ms, not 2000.
+        LongWaitCase{"VaultFile", Maker<TKVXCreateImageVaultCommand>(), Wire().U16(42),
+                     Wire().U16(1), 2300, Wire().U8(0).U8(100).U8(0),
+                     {"FILES,1,1", "COMPRESSION,100"}},
+        // A compression percentage: 4000 ms, not 2000.
+        LongWaitCase{"VaultCompression", Maker<TKVXCreateImageVaultCommand>(), Wire().U16(42),
+                     Wire().U16(0), 2300, Wire().U8(100).U8(0), {"COMPRESSION,100"}},
+        // A file's progress value: 60000 ms, not 10000.
+        LongWaitCase{"UpdateProgress", Maker<TKVXUpdateSoftwareCommand>(), Wire().U16(50),
+                     Wire().U32(1).Str("a.bin").U32(9).U32(5), 10300,
+                     Wire().U32(0).Str("<END>").U8(0),
+                     {"9,0,a.bin,0,1", "9,0,a.bin,0,1", "0,0,<END>,1,1"}},
+        // An extracted name: 20000 ms, not 10000.
+        LongWaitCase{"UpdateExtraction", Maker<TKVXUpdateSoftwareCommand>(), Wire().U16(50),
+                     Wire().U32(1).Str("a.bin").U32(9).U32(0).Str("<EXTRACT>"), 10300,
+                     Wire().Str("<EXTRACTED>").Str("<END>").U8(0),
+                     {"9,0,a.bin,0,1", "9,9,<EXTRACTED>,1,1", "0,0,<END>,1,1"}},
+        // The final status: longer than the extraction's 20000 ms.
+        LongWaitCase{"UpdateFinalStatus", Maker<TKVXUpdateSoftwareCommand>(), Wire().U16(50),
+                     Wire().U32(1).Str("a.bin").U32(9).U32(0).Str("<END>"), 20300, Wire().U8(0),
+                     {"9,0,a.bin,0,1", "0,0,<END>,1,1"}}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(ProgressCommands, WithoutSocketNothingIsSentOrReported) {
   std::vector<std::unique_ptr<TKVXCommand>> Commands;

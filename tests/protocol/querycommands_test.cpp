@@ -210,6 +210,7 @@ TEST_F(QueryCommands, VersionMismatchReadsNothingMoreAndGivesUpTheConnection) {
 }
 
 TEST_F(QueryCommands, VersionWithoutTheRestFailsButKeepsTheVersion) {
+  ShortenReplyTimeouts();
   Peer.On(Wire().U16(0), Wire().U16(7));
   TKVXGetVersionCommand C(Socket);
   EXPECT_FALSE(C.Execute());
@@ -218,6 +219,7 @@ TEST_F(QueryCommands, VersionWithoutTheRestFailsButKeepsTheVersion) {
 }
 
 TEST_F(QueryCommands, VersionThatNeverArrivesKeepsZero) {
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(0));
   TKVXGetVersionCommand C(Socket);
   EXPECT_FALSE(C.Execute());
@@ -227,6 +229,7 @@ TEST_F(QueryCommands, VersionThatNeverArrivesKeepsZero) {
 // A count that promises more entries than arrive: the complete entries stay,
 // the half entry is dropped, the reply fails and the link is given up.
 TEST_F(QueryCommands, GaugeListTruncatedInItsSecondEntryKeepsTheFirst) {
+  ShortenReplyTimeouts();
   Bytes Second = GaugeEntry("Bar", "Half", 1);
   Peer.On(Wire().U16(4).U8(0).U8(0),
           Wire().U8(3).Raw(GaugeEntry("NeedleGauge", "Rpm", 0)).Raw(Second.substr(0, 12)));
@@ -238,6 +241,7 @@ TEST_F(QueryCommands, GaugeListTruncatedInItsSecondEntryKeepsTheFirst) {
 }
 
 TEST_F(QueryCommands, PropertyListTruncatedInItsSecondEntryKeepsTheFirst) {
+  ShortenReplyTimeouts();
   Bytes Second = PropertyEntry("Min", "integer", "0");
   Peer.On(Wire().U16(5).U8(0).U8(0),
           Wire().U8(2).Raw(PropertyEntry("Max", "integer", "1")).Raw(Second.substr(0, 8)));
@@ -248,6 +252,7 @@ TEST_F(QueryCommands, PropertyListTruncatedInItsSecondEntryKeepsTheFirst) {
 }
 
 TEST_F(QueryCommands, PageListTruncatedInAPageEntryKeepsTheCompletePages) {
+  ShortenReplyTimeouts();
   Peer.On(Wire().U16(2),
           Wire().Raw(PageListHead(2)).U8(0).Str("One").Str("").U8(1).U8(1).U8(0).Str("Two"));
   TKVXGetPageListCommand C(Socket);
@@ -259,6 +264,7 @@ TEST_F(QueryCommands, PageListTruncatedInAPageEntryKeepsTheCompletePages) {
 }
 
 TEST_F(QueryCommands, MissingReplyByteFailsEachSingleByteCommand) {
+  ShortenReplyTimeouts();
   struct Case {
     Bytes Request;
     std::function<std::unique_ptr<TKVXCommand>(TSocketPtr)> Make;

@@ -72,9 +72,10 @@ TEST_F(SettingsCommands, TimezoneListModeReadsZonesSortedThenTheStatus) {
 }
 
 TEST_F(SettingsCommands, TimezoneStatusIsAwaitedTenSecondsAfterAnEmptyList) {
+  // Later than the 2000 ms of a list read.
   Peer.Expect(Wire().U16(41).U8(0))
       .Reply(Wire().Str("UTC").Str("<END>"))
-      .Stall(250)
+      .Stall(2300)
       .Reply(Wire().U8(0));
   TKVXTimezoneCommand C(Connect());
   EXPECT_TRUE(C.Execute());
@@ -143,6 +144,7 @@ TEST_F(SettingsCommands, AppLogSucceedsOnlyOnStatusZero) {
 }
 
 TEST_F(SettingsCommands, AppLogWithoutStatusReadsAsRefusal) {
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(51).U8(1));
   TKVXControlAppLogCommand C(Connect(), 1);
   EXPECT_FALSE(C.Execute());
@@ -267,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(SettingsCommands, ListWithoutEndMarkerFailsAtTheFirstSilentRead) {
+  ShortenReplyTimeouts();
   Peer.Expect(Wire().U16(59).Str("rpm")).Reply(Strs({"one", "two"})).Stall(300).Reply(Strs({"<END>"}).U8(0));
   TKVXDescribeCommand C(Connect(), "rpm");
   EXPECT_FALSE(C.Execute());

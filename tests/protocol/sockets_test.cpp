@@ -73,7 +73,7 @@ TEST(TcpClient, ExchangesBytesAndTimesOutWith110) {
   ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
   ASSERT_TRUE(Client.SendBuffer("ping", 4));
   char Buffer[8] = {};
-  EXPECT_EQ(Client.RecvBufferEx(Buffer, 4, 1000), 4u);
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 4, 2000), 4u);
   EXPECT_EQ(std::string(Buffer, 4), "pong");
   EXPECT_EQ(Client.RecvBufferEx(Buffer, 1, 50), 0u);
   EXPECT_EQ(Client.LastError(), kvx::TcpClient::TimeoutError);
@@ -82,12 +82,14 @@ TEST(TcpClient, ExchangesBytesAndTimesOutWith110) {
 
 TEST(TcpClient, TimeOutRestartsWheneverDataArrives) {
   FakeController Peer;
-  Peer.Trickle("0123456789", 40); // 400 ms in all, never 150 ms without a byte
+  // 2.4 s in all, and never near 2000 ms without a byte.
+  const std::string Slow = "abcdefghijklmnopqrstuvwx";
+  Peer.Trickle(Slow, 100);
   kvx::TcpClient Client;
   ASSERT_TRUE(Client.Connect("127.0.0.1", Peer.PortText(), 2000));
-  char Buffer[10];
-  EXPECT_EQ(Client.RecvBufferEx(Buffer, 10, 150), 10u);
-  EXPECT_EQ(std::string(Buffer, 10), "0123456789");
+  char Buffer[24];
+  EXPECT_EQ(Client.RecvBufferEx(Buffer, 24, 2000), 24u);
+  EXPECT_EQ(std::string(Buffer, 24), Slow);
 }
 
 TEST(TcpClient, DroppedConnectionIsAnErrorNotATimeout) {

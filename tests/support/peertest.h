@@ -1,5 +1,5 @@
-// The fixture of protocol tests: a fake controller of the test's own, reply
-// time-outs shortened for the test, and every mismatch the peer saw reported.
+// The fixture of protocol tests: a fake controller of the test's own, the real
+// reply time-outs, and every mismatch the peer saw reported.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,23 +11,22 @@ namespace test {
 
 class PeerTest : public ::testing::Test {
 protected:
-  // Scale 0.05 makes 2000 ms 100 ms and 10000 ms 500 ms.
-  explicit PeerTest(double Scale = 0.05) : FScale(Scale) {}
-  void SetUp() override { SetReplyTimeoutScaleForTests(FScale); }
+  void SetUp() override { SetReplyTimeoutScaleForTests(1.0); }
   void TearDown() override {
     SetReplyTimeoutScaleForTests(1.0);
     for (const auto &E : Peer.Errors())
       ADD_FAILURE() << E;
   }
+  // Only for a test that waits for a time-out to pass; a reply that arrives
+  // keeps the real time-outs, so a loaded machine cannot fail it. Scale 0.05
+  // makes 2000 ms 100 ms and 10000 ms 500 ms.
+  static void ShortenReplyTimeouts(double Scale = 0.05) { SetReplyTimeoutScaleForTests(Scale); }
   TSocketPtr Connect() {
     auto S = std::make_shared<kvx::TcpClient>();
     EXPECT_TRUE(S->Connect("127.0.0.1", Peer.PortText(), 2000));
     return S;
   }
   FakeController Peer;
-
-private:
-  double FScale;
 };
 
 // A PeerTest whose connection is open before each test.
