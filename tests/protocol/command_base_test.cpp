@@ -76,8 +76,8 @@ TEST_F(CommandBase, StringTooLongForTheWireSendsNothingAndFails) {
 
 TEST_F(CommandBase, MissingStatusFailsAndKeepsResultFromConstruction) {
   ShortenReplyTimeouts();
-  Peer.On(Wire().U16(7).Str(""), Wire().Str("half"));
   TProbeCommand C(Connect(), 7);
+  test::ReplyAhead(Peer, Wire().Str("half"), Wire().U16(7).Str(""));
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.Answer, "half");
   EXPECT_EQ(C.Result(), 0);
@@ -104,11 +104,13 @@ TEST_F(CommandBase, FailedReadLeavesTheConnectionUnusableForLaterCommands) {
   // The rest of the first reply arrives late; it must never be read as the
   // second command's reply.
   ShortenReplyTimeouts();
-  Peer.Expect(Wire().U16(7).Str("")).Reply(Wire().U16(5)).Stall(400).Reply("late!").Reply(Wire().U8(0));
   auto Socket = Connect();
+  test::ReplyAhead(Peer, Wire().U16(5), Wire().U16(7).Str(""));
   TProbeCommand First(Socket, 7);
   EXPECT_FALSE(First.Execute());
   EXPECT_FALSE(First.HasSocket());
+  Peer.Reply("late!").Reply(Wire().U8(0));
+  ASSERT_TRUE(Peer.WaitDone());
   TProbeCommand Second(Socket, 8);
   EXPECT_FALSE(Second.Execute());
   EXPECT_EQ(Second.Answer, "");

@@ -95,7 +95,7 @@ TEST_F(CompositeCommands, RecordsRoundTripThroughTheEntryList) {
 TEST_F(CompositeCommands, TruncatedRecordIsNotKeptAndFailsTheList) {
   ShortenReplyTimeouts();
   Bytes Second = RecordBytes(OddEntry()).substr(0, 20);
-  Peer.On(Wire().U16(16).U8(0).U8(0), Wire().U8(3).Raw(NewEntryBytes).Raw(Second));
+  test::ReplyAhead(Peer, Wire().U8(3).Raw(NewEntryBytes).Raw(Second), Wire().U16(16).U8(0).U8(0));
   TKVXRequestCompositePagesCommand C(Socket, 0, 0);
   EXPECT_FALSE(C.Execute());
   ASSERT_EQ(C.Composites.Count(), 1);

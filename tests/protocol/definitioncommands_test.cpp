@@ -80,7 +80,7 @@ TEST_F(DefinitionCommands, EmptyTablesReadNothingMore) {
 
 TEST_F(DefinitionCommands, HugeDefinitionCountIsBoundedByWhatArrives) {
   ShortenReplyTimeouts();
-  Peer.On(Wire().U16(29), Wire().I32(0x7FFFFFFF).Str("A").Str("1").Str("word"));
+  test::ReplyAhead(Peer, Wire().I32(0x7FFFFFFF).Str("A").Str("1").Str("word"), Wire().U16(29));
   TKVXGetDefinitionsCommand C(Socket);
   EXPECT_FALSE(C.Execute());
   ASSERT_EQ(C.Definitions.Count(), 1);
@@ -90,7 +90,8 @@ TEST_F(DefinitionCommands, HugeDefinitionCountIsBoundedByWhatArrives) {
 
 TEST_F(DefinitionCommands, TruncatedRecordIsNotKept) {
   ShortenReplyTimeouts();
-  Peer.On(Wire().U16(54), Wire().U8(2).U8(1).Str("L").Str("R").Str("P").U8(2).Str("L").Str("R"));
+  test::ReplyAhead(Peer, Wire().U8(2).U8(1).Str("L").Str("R").Str("P").U8(2).Str("L").Str("R"),
+                   Wire().U16(54));
   TKVXGetEncoderModesCommand C(Socket);
   EXPECT_FALSE(C.Execute());
   ASSERT_EQ(C.Modes.Count(), 1);
@@ -99,7 +100,8 @@ TEST_F(DefinitionCommands, TruncatedRecordIsNotKept) {
   FakeController Fresh;
   auto S = std::make_shared<kvx::TcpClient>();
   ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
-  Fresh.On(Wire().U16(29), Wire().I32(2).Str("A").Str("1").Str("word").Str("B").Str("2"));
+  test::ReplyAhead(Fresh, Wire().I32(2).Str("A").Str("1").Str("word").Str("B").Str("2"),
+                   Wire().U16(29));
   TKVXGetDefinitionsCommand D(S);
   EXPECT_FALSE(D.Execute());
   ASSERT_EQ(D.Definitions.Count(), 1);

@@ -163,15 +163,19 @@ TEST_P(EditFamily, NonZeroStatusIsKeptAndFailsOnlyTheZeroMembers) {
 }
 
 TEST_P(EditFamily, StatusIsAwaitedForItsOwnTimeOut) {
-  // A status later than 2000 ms: the members that wait 2000 ms time out
-  // (shortened, 250 ms against 100 ms); the card transfers take it well
-  // within their real 10000 ms.
+  // A status later than 2000 ms. The members that wait 2000 ms time out:
+  // shortened to 200 ms, against a status 700 ms late that a wait of 10000 ms
+  // (1000 ms) would still take. The card transfers take it within their real
+  // 10000 ms.
   const EditCase &C = GetParam();
   bool TimesOut = C.StatusTimeout == 2000;
-  if (TimesOut)
-    ShortenReplyTimeouts();
-  Peer.Expect(C.Request).Reply(C.Leading).Stall(TimesOut ? 250 : 2300).Reply(Wire().U8(0));
   auto Command = C.Make(Connect());
+  if (TimesOut) {
+    ShortenReplyTimeouts(0.1);
+    test::ReplyAhead(Peer, C.Leading, C.Request).Stall(700).Reply(Wire().U8(0));
+  } else {
+    Peer.Expect(C.Request).Reply(C.Leading).Stall(2300).Reply(Wire().U8(0));
+  }
   EXPECT_EQ(Command->Execute(), !TimesOut);
   EXPECT_EQ(Command->Result(), 0);
   EXPECT_EQ(Command->HasSocket(), !TimesOut);
@@ -195,13 +199,10 @@ TEST_F(EditCommands, GaugeDeltaReadsTheNewPositionBeforeTheStatus) {
 }
 
 TEST_F(EditCommands, GaugeDeltaWithoutNewYFailsBeforeTheStatus) {
-  // Half of NewY, then the rest and a status only after the time-out.
+  // NewX and half of NewY, then silence.
   ShortenReplyTimeouts();
-  Peer.Expect(FromHex("22 00 01 02 fb ff ff ff 0a 00 00 00"))
-      .Reply(Wire().I32(40).U16(7))
-      .Stall(250)
-      .Reply(Wire().U16(0).U8(9));
   TKVXSendGaugeDeltaCommand C(Connect(), 1, 2, -5, 10);
+  test::ReplyAhead(Peer, Wire().I32(40).U16(7), FromHex("22 00 01 02 fb ff ff ff 0a 00 00 00"));
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.NewX, 40);
   EXPECT_EQ(C.NewY, 0);
@@ -228,7 +229,7 @@ TEST_F(EditCommands, DuplicateGaugeNeverSendsThePage) {
 
 TEST_F(EditCommands, TransferStatusLaterThanItsTimeOutFails) {
   ShortenReplyTimeouts(); // 10000 ms -> 500 ms
-  Peer.Expect(Wire().U16(38).Str("p.xmp")).Stall(700).Reply(Wire().U8(0));
+  Peer.Expect(Wire().U16(38).Str("p.xmp")).Stall(1500).Reply(Wire().U8(0));
   TKVXImportPageCommand C(Connect(), "p.xmp");
   EXPECT_FALSE(C.Execute());
 }

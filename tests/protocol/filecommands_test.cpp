@@ -86,7 +86,7 @@ TEST_F(FileCommands, AnnouncedSizeDoesNotBuyMemoryTheBytesDoNotFill) {
   // A size near 4 GiB followed by a few bytes and silence: the reply fails
   // after one wait, having held only a small buffer.
   ShortenReplyTimeouts();
-  Peer.Expect(GetRequest("c:\\x")).Reply(Wire().U32(0xFFFFFFF0u).Raw("abc"));
+  test::ReplyAhead(Peer, Wire().U32(0xFFFFFFF0u).Raw("abc"), GetRequest("c:\\x"));
   TKVXGetFileCommand C(Socket, "c:\\x");
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.Size, 0xFFFFFFF0u);
@@ -97,7 +97,7 @@ TEST_F(FileCommands, AnnouncedSizeDoesNotBuyMemoryTheBytesDoNotFill) {
 
 TEST_F(FileCommands, DownloadWithoutItsStatusFails) {
   ShortenReplyTimeouts();
-  Peer.On(GetRequest("c:\\config.txt"), Wire().File("abc"));
+  test::ReplyAhead(Peer, Wire().File("abc"), GetRequest("c:\\config.txt"));
   TKVXGetFileCommand C(Socket, "c:\\config.txt");
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.Data, "abc");
@@ -155,9 +155,13 @@ class DirectoryLists : public FileCommands, public ::testing::WithParamInterface
 
 TEST_P(DirectoryLists, CollectNamesUpToTheSentinel) {
   const ListCase &Case = GetParam();
-  if (Case.CutShort)
+  Bytes Request = Wire().U16(49).Str("c:\\media").Str("*.bmp");
+  if (Case.CutShort) {
     ShortenReplyTimeouts();
-  Peer.On(Wire().U16(49).Str("c:\\media").Str("*.bmp"), Case.Reply);
+    test::ReplyAhead(Peer, Case.Reply, Request);
+  } else {
+    Peer.On(Request, Case.Reply);
+  }
   TKVXGetDirectoryListCommand C(Socket, "c:\\media", "*.bmp");
   EXPECT_EQ(C.Execute(), Case.Success);
   EXPECT_EQ(C.Files, Case.Files);

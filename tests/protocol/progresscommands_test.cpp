@@ -101,7 +101,7 @@ TEST_F(ProgressCommands, SaveOfNoPagesReadsOnlyTheStatus) {
 
 TEST_F(ProgressCommands, SaveStopsAtAPageThatDoesNotCome) {
   ShortenReplyTimeouts(); // 10000 ms -> 500 ms
-  Peer.Expect(Wire().U16(32).Str("a.xml")).Reply(Wire().U8(0)).Stall(700).Reply(Wire().U8(0).U8(0));
+  test::ReplyAhead(Peer, Wire().U8(0), Wire().U16(32).Str("a.xml"));
   auto Out = Run(std::make_unique<TKVXSaveXMLCommand>(Socket, "a.xml", 3));
   EXPECT_EQ(Out.Texts, (Strings{"0"}));
   EXPECT_FALSE(Out.CommandResult);
@@ -203,10 +203,9 @@ TEST_F(ProgressCommands, UpdateConnectionClosedInsteadOfTheStatusCountsAsSuccess
 }
 
 TEST_F(ProgressCommands, UpdateStatusThatNeverComesFailsAndStillClearsTheSocket) {
-  // 120000 ms -> 1200 ms. The stream is sent before the request so that the
-  // shorter reads never wait.
+  // 120000 ms -> 1200 ms; the shorter reads find their bytes waiting.
   ShortenReplyTimeouts(0.01);
-  Peer.Reply(Wire().U32(1).Raw(FileStream("a.bin", 8, {0})).Str("<END>")).Expect(Wire().U16(50)).Stall(2500);
+  test::ReplyAhead(Peer, Wire().U32(1).Raw(FileStream("a.bin", 8, {0})).Str("<END>"), Wire().U16(50));
   auto Out = Run(std::make_unique<TKVXUpdateSoftwareCommand>(Socket));
   EXPECT_EQ(Out.Texts, (Strings{"8,0,a.bin,0,1", "0,0,<END>,1,1"}));
   EXPECT_FALSE(Out.CommandResult);

@@ -211,7 +211,7 @@ TEST_F(QueryCommands, VersionMismatchReadsNothingMoreAndGivesUpTheConnection) {
 
 TEST_F(QueryCommands, VersionWithoutTheRestFailsButKeepsTheVersion) {
   ShortenReplyTimeouts();
-  Peer.On(Wire().U16(0), Wire().U16(7));
+  test::ReplyAhead(Peer, Wire().U16(7), Wire().U16(0));
   TKVXGetVersionCommand C(Socket);
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.DeviceProtocolVersion, 7);
@@ -231,8 +231,8 @@ TEST_F(QueryCommands, VersionThatNeverArrivesKeepsZero) {
 TEST_F(QueryCommands, GaugeListTruncatedInItsSecondEntryKeepsTheFirst) {
   ShortenReplyTimeouts();
   Bytes Second = GaugeEntry("Bar", "Half", 1);
-  Peer.On(Wire().U16(4).U8(0).U8(0),
-          Wire().U8(3).Raw(GaugeEntry("NeedleGauge", "Rpm", 0)).Raw(Second.substr(0, 12)));
+  test::ReplyAhead(Peer, Wire().U8(3).Raw(GaugeEntry("NeedleGauge", "Rpm", 0)).Raw(Second.substr(0, 12)),
+                   Wire().U16(4).U8(0).U8(0));
   TKVXGetGaugeListCommand C(Socket, false);
   EXPECT_FALSE(C.Execute());
   ASSERT_EQ(C.GaugeCount(), 1);
@@ -243,8 +243,8 @@ TEST_F(QueryCommands, GaugeListTruncatedInItsSecondEntryKeepsTheFirst) {
 TEST_F(QueryCommands, PropertyListTruncatedInItsSecondEntryKeepsTheFirst) {
   ShortenReplyTimeouts();
   Bytes Second = PropertyEntry("Min", "integer", "0");
-  Peer.On(Wire().U16(5).U8(0).U8(0),
-          Wire().U8(2).Raw(PropertyEntry("Max", "integer", "1")).Raw(Second.substr(0, 8)));
+  test::ReplyAhead(Peer, Wire().U8(2).Raw(PropertyEntry("Max", "integer", "1")).Raw(Second.substr(0, 8)),
+                   Wire().U16(5).U8(0).U8(0));
   TKVXGetGaugePropertiesCommand C(Socket);
   EXPECT_FALSE(C.Execute());
   ASSERT_EQ(C.PropertyCount(), 1);
@@ -253,8 +253,8 @@ TEST_F(QueryCommands, PropertyListTruncatedInItsSecondEntryKeepsTheFirst) {
 
 TEST_F(QueryCommands, PageListTruncatedInAPageEntryKeepsTheCompletePages) {
   ShortenReplyTimeouts();
-  Peer.On(Wire().U16(2),
-          Wire().Raw(PageListHead(2)).U8(0).Str("One").Str("").U8(1).U8(1).U8(0).Str("Two"));
+  test::ReplyAhead(Peer, Wire().Raw(PageListHead(2)).U8(0).Str("One").Str("").U8(1).U8(1).U8(0).Str("Two"),
+                   Wire().U16(2));
   TKVXGetPageListCommand C(Socket);
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.PageNames, std::vector<std::string>{"One"});

@@ -270,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsCommands, ListWithoutEndMarkerFailsAtTheFirstSilentRead) {
   ShortenReplyTimeouts();
-  Peer.Expect(Wire().U16(59).Str("rpm")).Reply(Strs({"one", "two"})).Stall(300).Reply(Strs({"<END>"}).U8(0));
   TKVXDescribeCommand C(Connect(), "rpm");
+  test::ReplyAhead(Peer, Strs({"one", "two"}), Wire().U16(59).Str("rpm"));
   EXPECT_FALSE(C.Execute());
   EXPECT_EQ(C.Lines, (Strings{"one", "two"}));
 }

@@ -29,6 +29,17 @@ protected:
   FakeController Peer;
 };
 
+// For a test that waits for a time-out: Answer, the reply up to its silence,
+// is on the wire before the request goes out, so that reading it never
+// depends on how soon the peer runs; then the peer expects Request. The
+// connection must be open. Bytes meant to come after the time-out are best
+// sent once the command has returned.
+inline FakeController &ReplyAhead(FakeController &Peer, const Bytes &Answer, const Bytes &Request) {
+  Peer.Reply(Answer);
+  EXPECT_TRUE(Peer.WaitDone());
+  return Peer.Expect(Request);
+}
+
 // A PeerTest whose connection is open before each test.
 class ConnectedPeerTest : public PeerTest {
 protected:
