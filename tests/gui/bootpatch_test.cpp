@@ -115,6 +115,10 @@ protected:
     Work = Dir + "/work";
     ASSERT_EQ(::mkdir(Work.c_str(), 0700), 0);
     Start();
+    // Created hidden at start; the main window's button opens it.
+    ASSERT_FALSE(PatchForm->Visible());
+    ASSERT_TRUE(test::Press(MainForm->PatchBootImageButton));
+    ASSERT_TRUE(PatchForm->Visible());
   }
   void TearDown() override {
     std::filesystem::remove_all(Work);
@@ -142,7 +146,7 @@ protected:
   void Patch(const std::string &K, const std::string &B) {
     PatchForm->Edit1->set_text(K);
     PatchForm->Edit2->set_text(B);
-    PatchForm->Button1->clicked();
+    ASSERT_TRUE(test::Press(PatchForm->Button1));
   }
 
   std::vector<std::string> Log() {
@@ -161,9 +165,7 @@ protected:
 };
 
 TEST_F(BootPatch, OpensFromTheMainWindowWithoutAController) {
-  EXPECT_FALSE(PatchForm->Visible());
-  MainForm->PatchBootImageButton->clicked();
-  EXPECT_TRUE(PatchForm->Visible());
+  EXPECT_FALSE(MainForm->Connected);
   EXPECT_EQ(PatchForm->Caption(), "KVX Boot Image Patcher");
   EXPECT_FALSE(PatchForm->Window().get_resizable());
   EXPECT_TRUE(PatchForm->Button1->get_sensitive());
@@ -215,7 +217,7 @@ TEST_F(BootPatch, PutsTheZippedBitmapIntoTheLogoArea) {
   // A second press uses the archive Edit2 now names, as it is.
   struct stat ZipBefore;
   ASSERT_EQ(::stat(Zip.c_str(), &ZipBefore), 0);
-  PatchForm->Button1->clicked();
+  ASSERT_TRUE(test::Press(PatchForm->Button1));
   EXPECT_TRUE(Read(K) == Want);
   struct stat ZipAfter;
   ASSERT_EQ(::stat(Zip.c_str(), &ZipAfter), 0);
@@ -392,7 +394,7 @@ TEST_F(BootPatch, DirButtonsChooseTheFilesThroughTheChooser) {
   {
     test::FileChoice Choice(New);
     Choice.ExpectPreset(Old);
-    PatchForm->SpeedButton1->clicked();
+    ASSERT_TRUE(test::Press(PatchForm->SpeedButton1));
     EXPECT_EQ(Choice.Preset, Old);
     EXPECT_EQ(Choice.Filters, std::vector<std::string>{"Kernel Image Files (*.img)"});
     EXPECT_TRUE(Choice.Picked);
@@ -402,13 +404,13 @@ TEST_F(BootPatch, DirButtonsChooseTheFilesThroughTheChooser) {
   std::string Logo = Write("logo.bmp", "BM");
   {
     test::FileChoice Choice(Logo);
-    PatchForm->SpeedButton2->clicked();
+    ASSERT_TRUE(test::Press(PatchForm->SpeedButton2));
     EXPECT_EQ(Choice.Filters, std::vector<std::string>{"Bitmap Files (*.bmp)"});
   }
   EXPECT_EQ(PatchForm->Edit2->get_text(), Logo);
   {
     test::FileChoice Cancel;
-    PatchForm->SpeedButton1->clicked();
+    ASSERT_TRUE(test::Press(PatchForm->SpeedButton1));
     EXPECT_EQ(Cancel.Shown, 1);
   }
   EXPECT_EQ(PatchForm->Edit1->get_text(), New);

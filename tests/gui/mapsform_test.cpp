@@ -235,8 +235,6 @@ class MapsFormTest : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    // Replies here arrive in time; no test waits for a time-out.
-    SetReplyTimeoutScaleForTests(1.0);
     Work = Dir + "/work";
     ASSERT_EQ(::mkdir(Work.c_str(), 0700), 0);
   }
@@ -247,10 +245,13 @@ protected:
     AppFixture::TearDown();
   }
 
-  // Starts the program and works in a folder of the test's own, as the
-  // user's current folder.
-  void StartHere() {
+  // Starts the program, works in a folder of the test's own as the user's
+  // current folder and opens the window from the main window.
+  void StartHere(bool Open = true) {
     Start();
+    if (Open) {
+      ASSERT_TRUE(test::Press(MainForm->CreateMapsButton));
+    }
     char Here[4096];
     ASSERT_NE(::getcwd(Here, sizeof Here), nullptr);
     Previous = Here;
@@ -276,13 +277,13 @@ protected:
   // "Select tune..." with the file picked in the chooser.
   void Select(const std::string &Path) {
     test::FileChoice Choice(Path);
-    MapsForm->Button1->clicked();
+    ASSERT_TRUE(test::Press(MapsForm->Button1));
     ASSERT_EQ(Choice.Shown, 1);
     ASSERT_TRUE(Choice.Picked) << Path;
   }
   void Process(const std::string &Name, const std::string &Xml) {
     Select(Write(Name, Xml));
-    MapsForm->Button2->clicked();
+    ASSERT_TRUE(test::Press(MapsForm->Button2));
   }
 
   std::vector<std::string> Log() {
@@ -313,9 +314,9 @@ protected:
 };
 
 TEST_F(MapsFormTest, OpensFromTheMainWindowAndSendsOnlyWhileConnected) {
-  StartHere();
+  StartHere(false);
   EXPECT_FALSE(MapsForm->Visible());
-  MainForm->CreateMapsButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->CreateMapsButton));
   EXPECT_TRUE(MapsForm->Visible());
   EXPECT_EQ(MapsForm->Caption(), "Map Table Creator");
   EXPECT_EQ(MapsForm->Label1->get_text(), "Filename:");
@@ -323,7 +324,7 @@ TEST_F(MapsFormTest, OpensFromTheMainWindowAndSendsOnlyWhileConnected) {
   ConnectToPeer();
   EXPECT_TRUE(MapsForm->SendTuneButton->get_sensitive());
   Peer.On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->DisconnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   EXPECT_FALSE(MapsForm->SendTuneButton->get_sensitive());
   EXPECT_TRUE(MapsForm->Visible());
@@ -338,7 +339,7 @@ TEST_P(EachFirmware, ProcessTuneWritesTheThreeRecords) {
   Select(Path);
   EXPECT_EQ(MapsForm->Label1->get_text(), "Filename: " + Path);
   EXPECT_EQ(Log(), std::vector<std::string>{"Tune " + Path + " Loaded"});
-  MapsForm->Button2->clicked();
+  ASSERT_TRUE(test::Press(MapsForm->Button2));
   EXPECT_TRUE(Messages.empty());
   ExpectMaps(T);
 
@@ -362,7 +363,7 @@ TEST_P(EachFirmware, ProcessTuneWritesTheThreeRecords) {
   EXPECT_TRUE(Logged("converting table with load scale of " + std::to_string(T.Fuel.Divisor)));
 
   // A second run gives the same bytes: nothing accumulates from run to run.
-  MapsForm->Button2->clicked();
+  ASSERT_TRUE(test::Press(MapsForm->Button2));
   ExpectMaps(T);
 }
 
@@ -593,7 +594,7 @@ TEST_F(MapsFormTest, UnreadableTuneShowsTheMessageAndLeavesNoDocument) {
     EXPECT_EQ(MapsForm->Label1->get_text(), "Filename: " + Path);
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_EQ(Log()[0].rfind("Tune " + Path + " not loaded: ", 0), 0u) << Log()[0];
-    MapsForm->Button2->clicked(); // nothing to process
+    ASSERT_TRUE(test::Press(MapsForm->Button2)); // nothing to process
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(Files(), Before);
   }
@@ -614,7 +615,7 @@ TEST_F(MapsFormTest, CancelledChooserChangesNothing) {
   Process("good.msq", TuneOf(Speeduino));
   auto Before = Log();
   test::FileChoice Cancel;
-  MapsForm->Button1->clicked();
+  ASSERT_TRUE(test::Press(MapsForm->Button1));
   EXPECT_EQ(Cancel.Shown, 1);
   EXPECT_EQ(Log(), Before);
   EXPECT_NE(MapsForm->TuneDocument, nullptr);
@@ -629,8 +630,8 @@ TEST_F(MapsFormTest, SendTuneUploadsTheRecordsAsTheyWereWhenPressed) {
   Peer.On(PutRequest("fuelmap.bin", Sent.substr(0, 548)), Wire().U8(0))
       .On(PutRequest("sparkmap.bin", Sent.substr(548, 548)), Wire().U8(0))
       .On(PutRequest("afrmap.bin", Sent.substr(1096)), Wire().U8(0));
-  MapsForm->SendTuneButton->clicked();
-  MapsForm->Button2->clicked(); // another run before the uploads went out
+  ASSERT_TRUE(test::Press(MapsForm->SendTuneButton));
+  ASSERT_TRUE(test::Press(MapsForm->Button2)); // another run before the uploads went out
   ASSERT_TRUE(PumpUntil([&] { return Logged("Successfully sent tune afrmap.bin to device."); }));
   EXPECT_TRUE(Logged("Successfully sent tune fuelmap.bin to device."));
   EXPECT_TRUE(Logged("Successfully sent tune sparkmap.bin to device."));
@@ -650,7 +651,7 @@ TEST_F(MapsFormTest, AnUploadTheControllerRefusesIsNotReportedAsSent) {
   Peer.On(PutRequest("fuelmap.bin", Zeros), Wire().U8(0))
       .On(PutRequest("sparkmap.bin", Zeros), Wire().U8(1))
       .On(PutRequest("afrmap.bin", Zeros), Wire().U8(0));
-  MapsForm->SendTuneButton->clicked();
+  ASSERT_TRUE(test::Press(MapsForm->SendTuneButton));
   ASSERT_TRUE(PumpUntil([&] { return Logged("Successfully sent tune afrmap.bin to device."); }));
   EXPECT_TRUE(Logged("Successfully sent tune fuelmap.bin to device."));
   EXPECT_FALSE(Logged("Successfully sent tune sparkmap.bin to device."));
@@ -662,7 +663,7 @@ TEST_F(MapsFormTest, AFailedUploadDisconnects) {
   StartHere();
   ConnectToPeer();
   Peer.Expect(PutRequest("fuelmap.bin", std::string(548, '\0'))).Drop();
-  MapsForm->SendTuneButton->clicked();
+  ASSERT_TRUE(test::Press(MapsForm->SendTuneButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected && !DeviceSocket; }));
   DrainCommands();
   EXPECT_EQ(Messages, (std::vector<std::string>{"Failed to send fuelmap.bin", "Failed to send sparkmap.bin",
