@@ -4,7 +4,9 @@
 
 #include "app/about.h"
 #include "app/applog.h"
+#include "app/bootpatch.h"
 #include "app/commandqueue.h"
+#include "app/CreateMapsForm.h"
 #include "platform/inifile.h"
 #include "protocol/cmdthread.h"
 
@@ -55,12 +57,19 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
       sigc::mem_fun(*this, &TMainForm::ChooseTimezoneButtonClick));
   CreateVault->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::CreateVaultClick));
   RebootDevice->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::RebootDeviceClick));
+  PatchBootImageButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::PatchBootImageButtonClick));
+  CreateMapsButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::CreateMapsButtonClick));
 }
 
 TMainForm::~TMainForm() {
   // The listener first: its last hand-over may still reach the list box.
   FUDPThread.reset();
   UDPThread = nullptr;
+  OwnedMapsForm.reset();
+  MapsForm = nullptr;
+  OwnedPatchForm.reset();
+  PatchForm = nullptr;
 }
 
 void TMainForm::FormCreate() {
@@ -68,6 +77,11 @@ void TMainForm::FormCreate() {
   ReadSettings();
   FUDPThread = std::make_unique<TMyUDPThread>(BroadcastPort);
   UDPThread = FUDPThread.get();
+  OwnedPatchForm = std::make_unique<TPatchForm>();
+  PatchForm = OwnedPatchForm.get();
+  OwnedMapsForm = std::make_unique<TMapsForm>();
+  MapsForm = OwnedMapsForm.get();
+  MapsForm->FormCreate();
   Connected = false;
   FilesDir.clear();
 }
@@ -93,3 +107,7 @@ void TMainForm::AppLogStartDone() {
 }
 
 void TMainForm::AboutButtonClick() { AboutForm->ShowModal(); }
+
+void TMainForm::PatchBootImageButtonClick() { PatchForm->Show(); }
+
+void TMainForm::CreateMapsButtonClick() { MapsForm->Show(); }

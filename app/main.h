@@ -19,6 +19,9 @@
 
 using TDateTime = std::chrono::steady_clock::time_point;
 
+class TPatchForm;
+class TMapsForm;
+
 // One controller heard on the broadcast port since the last clear.
 struct TDeviceEntry {
   std::string Host;
@@ -113,6 +116,12 @@ public:
   void AppLogStartDone();
 
   void AboutButtonClick();
+
+  // The offline tools, whose windows the main window creates and owns.
+  void PatchBootImageButtonClick();
+  void CreateMapsButtonClick();
+  std::unique_ptr<TPatchForm> OwnedPatchForm;
+  std::unique_ptr<TMapsForm> OwnedMapsForm;
 
   bool Connected = false;
   int16_t DeviceProtocolVersion = 0;

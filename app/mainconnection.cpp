@@ -6,6 +6,7 @@
 
 #include "app/applog.h"
 #include "app/commandqueue.h"
+#include "app/CreateMapsForm.h"
 #include "app/syslog.h"
 #include "designer/scriptedit.h"
 #include "designer/screendesigner.h"
@@ -55,6 +56,7 @@ void TMainForm::DeviceConnected() {
   ConnectButton->set_sensitive(false);
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(true);
+  MapsForm->SendTuneButton->set_sensitive(true);
   ScriptEditor->OKButton->set_sensitive(true);
 }
 
@@ -132,5 +134,6 @@ void TMainForm::SetDisconnectedState() {
     B->set_sensitive(false);
   ScriptEditor->OKButton->set_sensitive(false);
   ConnectButton->set_sensitive(true);
+  MapsForm->SendTuneButton->set_sensitive(false);
   SetCaption("KVX Tools");
 }

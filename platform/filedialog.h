@@ -1,0 +1,32 @@
+// The file-open dialog of the windows: a GTK file chooser set up from a
+// filter text, a default extension, a preset file name and a start folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtkmm.h>
+
+namespace kvx {
+
+class TOpenDialog {
+public:
+  // "Kernel Image Files (*.img)|*.img|": pairs of a name and ";"-separated
+  // patterns; empty for no filter.
+  std::string Filter;
+  // Added to a typed name that has no extension when no such file exists.
+  std::string DefaultExt;
+  // The folder shown first when FileName names none.
+  std::string InitialDir;
+  // The file preset going in; the chosen path once Execute returned true.
+  std::string FileName;
+
+  // Runs the chooser modally over Parent; true when the user chose a file.
+  bool Execute(Gtk::Window *Parent = nullptr);
+};
+
+// Test seam: when set, Hook runs inside Execute once the chooser is up; it
+// works the chooser as a user does (picks a file, presses Open or Cancel).
+void SetFileDialogHook(std::function<void(Gtk::FileChooserDialog &)> Hook);
+
+} // namespace kvx

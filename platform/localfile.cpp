@@ -1,0 +1,258 @@
+#include "localfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvx {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &What, const std::string &Path, int Error) {
+  throw EInOutError(What + " " + Path + ": " + std::strerror(Error));
+}
+
+class TFd {
+public:
+  explicit TFd(int Fd) : FFd(Fd) {}
+  ~TFd() {
+    if (FFd >= 0)
+      ::close(FFd);
+  }
+  TFd(const TFd &) = delete;
+  TFd &operator=(const TFd &) = delete;
+  int Get() const { return FFd; }
+  int Release() {
+    int Fd = FFd;
+    FFd = -1;
+    return Fd;
+  }
+
+private:
+  int FFd;
+};
+
+// The file a write to Path lands in: the target of a symbolic link.
+std::string WriteTarget(const std::string &Path) {
+  struct stat Link;
+  if (::lstat(Path.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+    return Path;
+  char Resolved[PATH_MAX];
+  if (!::realpath(Path.c_str(), Resolved))
+    return Path; // a dangling link is replaced by the file itself
+  return Resolved;
+}
+
+std::string FolderOf(const std::string &Path) {
+  std::size_t Slash = Path.rfind('/');
+  if (Slash == std::string::npos)
+    return ".";
+  return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+// Creates a new file beside Target that nobody else has opened; the
+// process's umask applies to a file with no predecessor.
+int CreateTemporary(const std::string &Target, std::string &Name) {
+  static std::mt19937_64 Random{std::random_device{}()};
+  std::size_t Slash = Target.rfind('/');
+  std::string Folder = Slash == std::string::npos ? "" : Target.substr(0, Slash + 1);
+  std::string Base = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    char Suffix[24];
+    std::snprintf(Suffix, sizeof Suffix, ".%012llx", static_cast<unsigned long long>(Random()) & 0xFFFFFFFFFFFFULL);
+    Name = Folder + "." + Base + Suffix + ".tmp";
+    int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd >= 0)
+      return Fd;
+    if (errno != EEXIST)
+      Fail("Unable to create a file beside", Target, errno);
+  }
+  Fail("Unable to create a file beside", Target, EEXIST);
+}
+
+void WriteAll(int Fd, const char *Data, std::size_t Size, const std::string &Target) {
+  while (Size > 0) {
+    ssize_t Written = ::write(Fd, Data, Size);
+    if (Written < 0) {
+      if (errno == EINTR)
+        continue;
+      Fail("Unable to write", Target, errno);
+    }
+    Data += Written;
+    Size -= static_cast<std::size_t>(Written);
+  }
+}
+
+// The whole of Source into To: inside the kernel where it can, else through
+// a buffer of its own.
+void CopyAll(const TLocalFile &Source, int To, const std::string &Target) {
+  loff_t In = 0;
+  uint64_t Left = Source.Size();
+  while (Left > 0) {
+    ssize_t N = ::copy_file_range(Source.Handle(), &In, To, nullptr, Left, 0);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0 && In == 0 &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+      break;
+    if (N < 0)
+      Fail("Unable to write", Target, errno);
+    if (N == 0)
+      throw EInOutError(Source.Path() + " became shorter while it was copied");
+    Left -= static_cast<uint64_t>(N);
+  }
+  std::string Buffer;
+  while (Left > 0) {
+    Source.ReadAt(static_cast<uint64_t>(In), static_cast<std::size_t>(std::min<uint64_t>(Left, 1u << 20)),
+                  Buffer);
+    if (Buffer.empty())
+      throw EInOutError(Source.Path() + " became shorter while it was copied");
+    WriteAll(To, Buffer.data(), Buffer.size(), Target);
+    In += static_cast<loff_t>(Buffer.size());
+    Left -= Buffer.size();
+  }
+}
+
+} // namespace
+
+TLocalFile::TLocalFile(const std::string &Path) : FPath(Path) {
+  FHandle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FHandle < 0)
+    Fail("Unable to open", Path, errno);
+  struct stat Info;
+  int Error = ::fstat(FHandle, &Info) != 0 ? errno
+              : S_ISDIR(Info.st_mode)      ? EISDIR
+              : S_ISREG(Info.st_mode)      ? 0
+                                           : EINVAL;
+  if (Error) {
+    ::close(FHandle);
+    Fail("Unable to read", Path, Error);
+  }
+  FSize = static_cast<uint64_t>(Info.st_size);
+}
+
+TLocalFile::~TLocalFile() { ::close(FHandle); }
+
+void TLocalFile::ReadAt(uint64_t Offset, std::size_t Count, std::string &Into) const {
+  Into.resize(Count);
+  std::size_t Got = 0;
+  while (Got < Count) {
+    ssize_t N = ::pread(FHandle, &Into[Got], Count - Got, static_cast<off_t>(Offset + Got));
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0)
+      Fail("Unable to read", FPath, errno);
+    if (N == 0)
+      break;
+    Got += static_cast<std::size_t>(N);
+  }
+  Into.resize(Got);
+}
+
+std::string ReadLocalFile(const std::string &Path) {
+  TFd Fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (Fd.Get() < 0)
+    Fail("Unable to open", Path, errno);
+  struct stat Info;
+  if (::fstat(Fd.Get(), &Info) != 0)
+    Fail("Unable to read", Path, errno);
+  std::string Contents;
+  Contents.resize(S_ISREG(Info.st_mode) ? static_cast<std::size_t>(Info.st_size) : 0);
+  std::size_t Got = 0;
+  for (;;) {
+    if (Got == Contents.size())
+      Contents.resize(Got + 65536); // grew since the stat, or not a plain file
+    ssize_t N = ::read(Fd.Get(), &Contents[Got], Contents.size() - Got);
+    if (N < 0) {
+      if (errno == EINTR)
+        continue;
+      Fail("Unable to read", Path, errno);
+    }
+    if (N == 0)
+      break;
+    Got += static_cast<std::size_t>(N);
+  }
+  Contents.resize(Got);
+  return Contents;
+}
+
+TFileReplacement::~TFileReplacement() {
+  for (const TStaged &S : FStaged)
+    ::unlink(S.Temporary.c_str());
+}
+
+int TFileReplacement::Create(const std::string &Path) {
+  std::string Target = WriteTarget(Path);
+  std::string Temporary;
+  TFd Fd(CreateTemporary(Target, Temporary));
+  FStaged.push_back({Target, Temporary});
+  struct stat Old;
+  if (::stat(Target.c_str(), &Old) == 0 && ::fchmod(Fd.Get(), Old.st_mode & 07777) != 0)
+    Fail("Unable to write", Target, errno);
+  return Fd.Release();
+}
+
+void TFileReplacement::Finish(int Handle) {
+  TFd Fd(Handle);
+  if (::fsync(Fd.Get()) != 0)
+    Fail("Unable to write", FStaged.back().Target, errno);
+  if (::close(Fd.Release()) != 0)
+    Fail("Unable to write", FStaged.back().Target, errno);
+}
+
+void TFileReplacement::Stage(const std::string &Path, const void *Data, std::size_t Size) {
+  TFd Fd(Create(Path));
+  WriteAll(Fd.Get(), static_cast<const char *>(Data), Size, FStaged.back().Target);
+  Finish(Fd.Release());
+}
+
+void TFileReplacement::Stage(const std::string &Path, const TLocalFile &Source,
+                             const std::vector<TFileChange> &Changes) {
+  for (const TFileChange &C : Changes)
+    if (C.Offset > Source.Size() || C.Bytes.size() > Source.Size() - C.Offset)
+      throw std::out_of_range("a change past the end of " + Source.Path());
+  TFd Fd(Create(Path));
+  const std::string &Target = FStaged.back().Target;
+  CopyAll(Source, Fd.Get(), Target);
+  for (const TFileChange &C : Changes) {
+    if (::lseek(Fd.Get(), static_cast<off_t>(C.Offset), SEEK_SET) < 0)
+      Fail("Unable to write", Target, errno);
+    WriteAll(Fd.Get(), C.Bytes.data(), C.Bytes.size(), Target);
+  }
+  Finish(Fd.Release());
+}
+
+void TFileReplacement::Commit() {
+  while (!FStaged.empty()) {
+    const TStaged &S = FStaged.front();
+    if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
+      Fail("Unable to replace", S.Target, errno);
+    // The rename itself reaches the disk with its folder.
+    TFd Folder(::open(FolderOf(S.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (Folder.Get() >= 0)
+      ::fsync(Folder.Get());
+    FStaged.erase(FStaged.begin());
+  }
+}
+
+void ReplaceLocalFile(const std::string &Path, const std::string &Contents) {
+  TFileReplacement Replacement;
+  Replacement.Stage(Path, Contents.data(), Contents.size());
+  Replacement.Commit();
+}
+
+void ReplaceLocalFile(const std::string &Path, const TLocalFile &Source,
+                      const std::vector<TFileChange> &Changes) {
+  TFileReplacement Replacement;
+  Replacement.Stage(Path, Source, Changes);
+  Replacement.Commit();
+}
+
+} // namespace kvx
