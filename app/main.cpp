@@ -55,6 +55,7 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
       sigc::mem_fun(*this, &TMainForm::ChooseTimezoneButtonClick));
   CreateVault->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::CreateVaultClick));
   RebootDevice->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::RebootDeviceClick));
+  SoftwareUpdate->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::SoftwareUpdateClick));
 }
 
 TMainForm::~TMainForm() {
@@ -70,6 +71,7 @@ void TMainForm::FormCreate() {
   UDPThread = FUDPThread.get();
   Connected = false;
   FilesDir.clear();
+  StartFileServer();
 }
 
 void TMainForm::ReadSettings() {
