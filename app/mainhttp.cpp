@@ -59,12 +59,7 @@ void SetWebServerPortForTests(int Port) { WebServerPort = Port; }
 TWebserverThread::TWebserverThread(TRequestHandler RequestHandler, int Port,
                                    std::chrono::milliseconds ClientTimeout)
     : FServer(std::make_unique<kvx::THttpServer>(ClientTimeout)) {
-  FServer->set_pre_routing_handler(
-      [Handler = std::move(RequestHandler)](const httplib::Request &Request,
-                                            httplib::Response &Response) {
-        Handler(Request, Response);
-        return httplib::Server::HandlerResponse::Handled;
-      });
+  FServer->SetRequestHandler(std::move(RequestHandler));
   FPort = FServer->Bind("0.0.0.0", Port);
   if (FPort <= 0) {
     int Error = errno;

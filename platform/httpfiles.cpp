@@ -32,10 +32,14 @@ int HexDigit(char C) {
   return -1;
 }
 
-std::mutex LocationsLock;
+// Never freed: the server thread may still ask while the process ends.
+std::mutex &LocationsLock() {
+  static auto *Lock = new std::mutex;
+  return *Lock;
+}
 std::map<std::string, std::string> &Locations() {
-  static std::map<std::string, std::string> L;
-  return L;
+  static auto *L = new std::map<std::string, std::string>;
+  return *L;
 }
 
 // No NUL and no "." or ".." segment, whatever stands between the slashes.
@@ -92,12 +96,12 @@ std::string DecodeURL(const std::string &Text) {
 }
 
 void RegisterFileLocation(const std::string &Location, const std::string &Folder) {
-  std::lock_guard<std::mutex> Guard(LocationsLock);
+  std::lock_guard<std::mutex> Guard(LocationsLock());
   Locations()[Location] = Folder;
 }
 
 std::string FileLocationFolder(const std::string &Location) {
-  std::lock_guard<std::mutex> Guard(LocationsLock);
+  std::lock_guard<std::mutex> Guard(LocationsLock());
   auto Found = Locations().find(Location);
   return Found == Locations().end() ? std::string() : Found->second;
 }

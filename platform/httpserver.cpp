@@ -146,6 +146,16 @@ THttpServer::THttpServer(std::chrono::milliseconds RequestTimeout)
   });
 }
 
+void THttpServer::SetRequestHandler(Handler RequestHandler) {
+  set_pre_routing_handler([RequestHandler = std::move(RequestHandler)](
+                              const httplib::Request &Request, httplib::Response &Response) {
+    RequestHandler(Request, Response);
+    // Byte ranges are not served: say so, where the library would offer them.
+    Response.set_header("Accept-Ranges", "none");
+    return HandlerResponse::Handled;
+  });
+}
+
 int THttpServer::Bind(const std::string &Host, int Port) {
   errno = 0;
   if (Port == 0)

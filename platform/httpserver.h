@@ -19,6 +19,8 @@ public:
 
   explicit THttpServer(std::chrono::milliseconds RequestTimeout);
 
+  // Every request, whatever its method and target, goes to Handler.
+  void SetRequestHandler(Handler RequestHandler);
   // Binds Port on Host (0: a free port); returns the port, or -1 with errno set.
   int Bind(const std::string &Host, int Port);
 

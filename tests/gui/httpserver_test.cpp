@@ -163,6 +163,8 @@ TEST_F(HttpFiles, RangesAreNotServedTheWholeFileIs) {
   HttpAnswer A = Exchange(Port, RequestBytes("GET", "/files/a.bin", "Range: bytes=2-4\r\n"));
   EXPECT_EQ(A.Status, 200);
   EXPECT_EQ(A.Body, "firmware-a");
+  EXPECT_EQ(A.Header("accept-ranges"), "none");
+  EXPECT_EQ(Send("HEAD", "/a.bin").Header("accept-ranges"), "none");
 }
 
 TEST_F(HttpFiles, ANewUpdateFolderReplacesTheServedOne) {
