@@ -60,6 +60,7 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
   PatchBootImageButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TMainForm::PatchBootImageButtonClick));
   CreateMapsButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::CreateMapsButtonClick));
+  SoftwareUpdate->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::SoftwareUpdateClick));
 }
 
 TMainForm::~TMainForm() {
@@ -84,6 +85,7 @@ void TMainForm::FormCreate() {
   MapsForm->FormCreate();
   Connected = false;
   FilesDir.clear();
+  StartFileServer();
 }
 
 void TMainForm::ReadSettings() {

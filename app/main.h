@@ -2,18 +2,22 @@
 // controller connection and one button per tool.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtkmm.h>
 
 #include "app/datagramthread.h"
+#include "platform/filedialogs.h"
 #include "platform/form.h"
+#include "platform/httpfiles.h"
 #include "platform/listbox.h"
 #include "protocol/kvxprotocol.h"
 
@@ -63,6 +67,49 @@ private:
   std::string FLastDatagram;
   std::vector<std::unique_ptr<TDeviceEntry>> FDeviceList;
   sigc::connection FHeartbeatTimer;
+};
+
+namespace httplib {
+struct Request;
+}
+namespace kvx {
+class THttpServer;
+}
+
+// The port the controller fetches update files from; not a setting.
+constexpr int HttpPort = 8000;
+// The port the main window's server listens on: HttpPort, or 0 (a free port)
+// in tests.
+void SetWebServerPortForTests(int Port);
+
+// The HTTP server that the controller fetches update files from. It listens on
+// all local addresses and answers one request at a time on its own thread.
+class TWebserverThread {
+public:
+  using TRequestHandler = std::function<void(const httplib::Request &, httplib::Response &)>;
+  // The time a client has to send its whole request.
+  static constexpr std::chrono::milliseconds RequestTimeout{10000};
+
+  // Binds Port (0: any free port) and starts serving at once. A port that
+  // cannot be bound is reported on stderr; nothing is served then.
+  explicit TWebserverThread(TRequestHandler RequestHandler, int Port = HttpPort,
+                            std::chrono::milliseconds ClientTimeout = RequestTimeout);
+  // Stops the server and waits for the request it serves.
+  ~TWebserverThread();
+  TWebserverThread(const TWebserverThread &) = delete;
+  TWebserverThread &operator=(const TWebserverThread &) = delete;
+
+  bool Listening() const { return FPort > 0; }
+  // The bound port; -1 when none could be bound.
+  int Port() const { return FPort; }
+
+private:
+  void Execute();
+
+  std::unique_ptr<kvx::THttpServer> FServer;
+  int FPort = -1;
+  std::atomic<bool> FServed{false};
+  std::thread FThread;
 };
 
 class TMainForm : public kvx::TForm {
@@ -163,6 +210,29 @@ private:
   // The connection a logout was queued for; a lost connection is then
   // already being ended.
   std::weak_ptr<kvx::TcpClient> FLoggingOut;
+
+  // HTTP file server and firmware update (mainhttp.cpp). Declared last, so
+  // that the server stops before the state its requests read goes away.
+public:
+  // Registers the location "files" and starts the server.
+  void StartFileServer();
+  // Server thread, for every request.
+  void HandleHttpRequest(const httplib::Request &Request, httplib::Response &Response);
+  // Hands the update folder to the server and registers it for "files".
+  void SetFilesDir(const std::string &Folder);
+  void SoftwareUpdateClick();
+  void UpdateProgress();
+  void UpdateDone();
+
+  kvx::TOpenDialog OpenDialog1;
+
+private:
+  // Guards FilesDir's changes (GUI thread) against the server's reads.
+  std::mutex FFilesDirLock;
+
+public:
+  std::unique_ptr<kvx::TStaticFileModule> FileModule;
+  std::unique_ptr<TWebserverThread> WebServer;
 };
 
 extern TMainForm *MainForm;

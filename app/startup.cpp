@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/applog.h"
 #include "app/main.h"
+#include "app/softwareupdate.h"
 #include "app/syslog.h"
 #include "app/timezones.h"
 #include "app/vaultprog.h"
@@ -27,6 +28,7 @@ void CreateWindows() {
   VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
+  SoftwareUpdateForm = new TSoftwareUpdateForm;
   AboutForm = new TAboutForm;
   AboutForm->FormCreate();
   AppLogForm = new TAppLogForm;
@@ -35,6 +37,7 @@ void CreateWindows() {
 void DestroyWindows() {
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
+  DestroyForm(SoftwareUpdateForm);
   DestroyForm(SyslogForm);
   DestroyForm(VaultProgressForm);
   DestroyForm(TimezoneForm);

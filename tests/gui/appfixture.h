@@ -44,6 +44,8 @@ protected:
   static void SetUpTestSuite() { InitToolkit(); }
 
   void SetUp() override {
+    // The program's own port may be taken on a test machine.
+    SetWebServerPortForTests(0);
     static kvx::GuiHandover *Handover = new kvx::GuiHandover;
     CommandThread->SetSynchronizer(Handover);
     // As the program does: an error escaping a handler shows the error box.
@@ -71,6 +73,7 @@ protected:
     kvx::SetProgramStarterForTests(nullptr);
     kvx::SetDialogAnswerer(nullptr);
     SetReplyTimeoutScaleForTests(1.0);
+    SetWebServerPortForTests(HttpPort);
     std::remove((Dir + "/kvxtools.ini").c_str());
     ::rmdir(Dir.c_str());
     for (const auto &E : Peer.Errors())

@@ -1,0 +1,24 @@
+#include "progressbar.h"
+
+#include <algorithm>
+
+namespace kvx {
+
+TProgressBar::TProgressBar(Gtk::ProgressBar &Bar) : FBar(Bar) { Redraw(); }
+
+void TProgressBar::SetPosition(int64_t Position) {
+  FPosition = Position;
+  Redraw();
+}
+
+void TProgressBar::SetMax(int64_t Max) {
+  FMax = Max;
+  Redraw();
+}
+
+void TProgressBar::Redraw() {
+  double Fraction = FMax > 0 ? static_cast<double>(FPosition) / static_cast<double>(FMax) : 0.0;
+  FBar.set_fraction(std::clamp(Fraction, 0.0, 1.0));
+}
+
+} // namespace kvx
