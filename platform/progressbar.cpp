@@ -1,0 +1,25 @@
+#include "progressbar.h"
+
+#include <algorithm>
+
+namespace kvx {
+
+TProgressBar::TProgressBar(Gtk::ProgressBar &Bar) : FBar(Bar) { Redraw(); }
+
+void TProgressBar::SetMax(int Max) {
+  FMax = Max;
+  Redraw();
+}
+
+void TProgressBar::SetPosition(int Position) {
+  FPosition = Position;
+  Redraw();
+}
+
+void TProgressBar::Redraw() {
+  // A maximum of 0 or less leaves no steps to count: any progress fills the bar.
+  double Fraction = FMax > 0 ? static_cast<double>(FPosition) / FMax : (FPosition > 0 ? 1.0 : 0.0);
+  FBar.set_fraction(std::clamp(Fraction, 0.0, 1.0));
+}
+
+} // namespace kvx
