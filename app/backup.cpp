@@ -8,7 +8,6 @@
 
 #include "app/commandqueue.h"
 #include "app/main.h"
-#include "designer/screendesigner.h"
 #include "platform/dialogs.h"
 #include "platform/textcodec.h"
 #include "protocol/cmdthread.h"
@@ -80,6 +79,10 @@ bool ReplaceFile(const std::string &Path, const char *Data, std::size_t Size, st
   return false;
 }
 
+// The number of page sets in the screen designer's list, which sizes the bar
+// until the first listing is answered. The designer keeps no such list yet.
+int DesignerPageSetCount() { return 0; }
+
 const char *const FailedText =
     "The backup may have failed to transfer one or more files. Please try again.";
 
@@ -130,7 +133,7 @@ void TBackupForm::CancelButtonClick() { Close(); }
 void TBackupForm::BackupButtonClick() {
   if (FRunning)
     return;
-  ProgressBar1.SetMax(0); // XXX page-set count from the designer
+  ProgressBar1.SetMax(DesignerPageSetCount());
   ProgressBar1.SetPosition(0);
   std::string Folder = TargetFolder();
   struct stat Info;
@@ -178,6 +181,8 @@ void TBackupForm::DirectoryListDone() {
       CommandThread->TakeCurrentCommand<TKVXGetDirectoryListCommand>();
   if (!Command || !Command->CommandResult()) {
     kvx::ShowMessage("Unable to get file list for scripts folder");
+    // The folder is skipped: the run goes on, but it did not copy everything.
+    FNotCopied = true;
     Pending = 0;
     return;
   }
@@ -222,7 +227,7 @@ void TBackupForm::BackupFileDone() {
       // Declined: the old copy stays, and the connection is still in step for the rest.
       Memo1.Add(Command->LocalPath + " - not delivered by the controller");
       FNotCopied = true;
-    } else if (!ReplaceFile(Command->LocalPath, Command->Data.data(), Command->Size, Error)) {
+    } else if (!ReplaceFile(Command->LocalPath, Command->Data.data(), Command->Data.size(), Error)) {
       kvx::ShowMessage(kvx::DisplayText("Unable to write " + Command->LocalPath + ": " + Error));
       Memo1.Add(Command->LocalPath + " - not written: " + Error);
       Failed = true;

@@ -56,7 +56,8 @@ private:
 
   // A run is in progress: a second press of Backup does nothing.
   bool FRunning = false;
-  // A file was left out while the run went on (refused name, declined by the controller).
+  // Something was left out while the run went on (a folder not listed, a
+  // refused name, a file the controller declined).
   bool FNotCopied = false;
   // The folder last chosen in the dialog, for names the entry cannot show as they are.
   std::string FChosenFolder;

@@ -64,8 +64,6 @@ class BackupWindow : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    // Every reply here arrives or the link drops; nothing waits for a time-out.
-    SetReplyTimeoutScaleForTests(1.0);
     Start();
     ConnectToPeer();
     Sent = Peer.Received();
@@ -103,7 +101,7 @@ protected:
 
   // Presses Backup; the run has ended when the press returns.
   void RunBackup() {
-    BackupForm->BackupButton->clicked();
+    ASSERT_TRUE(test::Press(BackupForm->BackupButton));
     EXPECT_TRUE(Peer.WaitDone());
   }
 
@@ -286,14 +284,14 @@ TEST_F(BackupWindow, ConnectionLostMidFileLeavesTheOldCopiesAndEndsDisconnected)
   EXPECT_EQ(MainForm->Caption(), "KVX Tools");
 }
 
-TEST_F(BackupWindow, UnlistedFolderIsSkippedAndTheRunGoesOn) {
+TEST_F(BackupWindow, UnlistedFolderIsSkippedAndTheRunGoesOnToTheFailureText) {
   Peer.On(ListRequest("c:\\pagesxml", "*.xml"), ListReply({"x.xml"}, 1));
   Sent += ListRequest("c:\\pagesxml", "*.xml");
   ScriptFolder("c:\\scripts", "*.pas", {{"s.pas", FileReply("s")}});
   ScriptEmptyFolders(false, true);
   RunBackup();
   ExpectSent();
-  EXPECT_EQ(Messages, (std::vector<std::string>{NoListing, Completed}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{NoListing, FailedRun}));
   EXPECT_FALSE(fs::exists(Target + "/pagesxml"));
   EXPECT_EQ(ReadFile(Target + "/scripts/s.pas"), "s");
   EXPECT_TRUE(MainForm->Connected);
@@ -351,7 +349,7 @@ TEST_F(BackupWindow, SecondPressDuringARunDoesNothing) {
         if (Peer.Received().size() < Waiting)
           return true;
         EnabledDuringRun = BackupForm->BackupButton->get_sensitive();
-        BackupForm->BackupButton->clicked();
+        BackupForm->BackupButton->clicked(); // disabled for the user; an activation from elsewhere
         Pressed = true;
         Peer.Release();
         return false;
@@ -373,7 +371,7 @@ TEST_F(BackupWindow, InvalidTargetFolderFetchesNothing) {
     SCOPED_TRACE(Folder);
     Messages.clear();
     BackupForm->FolderEdit->set_text(Folder);
-    BackupForm->BackupButton->clicked();
+    ASSERT_TRUE(test::Press(BackupForm->BackupButton));
     EXPECT_EQ(Messages, std::vector<std::string>{"Please choose a valid folder"});
     EXPECT_TRUE(BackupForm->Visible());
   }
@@ -413,7 +411,7 @@ TEST_F(BackupWindow, ChooseFolderTakesTheFolderPickedInTheDialog) {
           return false;
         },
         20);
-    BackupForm->ChooseFolderButton->clicked();
+    ASSERT_TRUE(test::Press(BackupForm->ChooseFolderButton));
     EXPECT_TRUE(Answered);
     EXPECT_FALSE(BackupForm->SelectDirectoryDialog1.get_visible());
     EXPECT_EQ(BackupForm->FolderEdit->get_text(), C.Expected);
@@ -421,9 +419,32 @@ TEST_F(BackupWindow, ChooseFolderTakesTheFolderPickedInTheDialog) {
 }
 
 TEST_F(BackupWindow, CancelClosesTheWindow) {
-  BackupForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(BackupForm->CancelButton));
   EXPECT_FALSE(BackupForm->Visible());
   ExpectSent();
+}
+
+TEST_F(BackupWindow, Screenshot) {
+  std::string Shots = test::ScreenshotDir();
+  if (Shots.empty())
+    GTEST_SKIP() << "KVX_SCREENSHOT_DIR not set";
+  ScriptFolder("c:\\pagesxml", "*.xml", {{"main.xml", FileReply("<pages/>")}});
+  ScriptFolder("c:\\scripts", "*.pas", {{"start.pas", FileReply("begin end.")}});
+  ScriptEmptyFolders(false, true);
+  bool Saved = false;
+  // Taken while the run waits for its last listing.
+  Glib::signal_timeout().connect(
+      [&] {
+        if (BackupForm->Memo1.Count() < 2)
+          return true;
+        MainForm->Window().hide();
+        BackupForm->Window().move(0, 0);
+        Saved = test::SaveScreenshot(Shots + "/backup.png");
+        return false;
+      },
+      10);
+  RunBackup();
+  EXPECT_TRUE(Saved);
 }
 
 } // namespace

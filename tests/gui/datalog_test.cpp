@@ -37,8 +37,6 @@ class DatalogWindow : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    // Every reply here arrives; nothing waits for a time-out.
-    SetReplyTimeoutScaleForTests(1.0);
     // Information boxes are recorded in Messages, questions in Asked with the queued answers.
     kvx::SetDialogAnswerer([this](kvx::TDialogRequest &R) {
       if (R.Kind == kvx::TDialogKind::Message) {
@@ -69,7 +67,7 @@ protected:
   void Open(const std::string &Setting, const std::vector<std::string> &Names = Attributes,
             Bytes Logging = LoggingReply(0)) {
     ScriptShow(Setting, Names, Logging);
-    MainForm->DatalogRowsButton->clicked();
+    ASSERT_TRUE(test::Press(MainForm->DatalogRowsButton));
     ASSERT_TRUE(PumpUntil([] {
       return DatalogForm->AddButton->get_sensitive() &&
              DatalogForm->LoggingControlButton->get_sensitive();
@@ -160,31 +158,31 @@ TEST_F(DatalogWindow, EditsThroughButtonsAndDoubleClicksAreSavedAsTheExactText) 
   // With a logged entry selected the name goes right below it and is selected.
   ClickLogged(0);
   ClickAvailable(1);
-  DatalogForm->AddButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->AddButton));
   EXPECT_EQ(Logged(), (std::vector<std::string>{"RPM", "Boost", "Speed", "Gone", "MAP"}));
   EXPECT_EQ(DatalogForm->SelectedAttributesList.ItemIndex(), 1);
   EXPECT_EQ(Available(), std::vector<std::string>{"TPS"});
   EXPECT_EQ(DatalogForm->AvailableAttributesList.ItemIndex(), 0); // the last one, past the end
 
   // Adding the last available name leaves the left list empty with nothing selected.
-  DatalogForm->AddButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->AddButton));
   EXPECT_TRUE(Available().empty());
   EXPECT_EQ(DatalogForm->AvailableAttributesList.ItemIndex(), -1);
   EXPECT_EQ(Logged(), (std::vector<std::string>{"RPM", "Boost", "TPS", "Speed", "Gone", "MAP"}));
-  DatalogForm->AddButton->clicked(); // nothing selected on the left: nothing happens
+  ASSERT_TRUE(test::Press(DatalogForm->AddButton)); // nothing selected on the left: nothing happens
   EXPECT_EQ(Logged().size(), 6u);
 
-  DatalogForm->SpeedButton3->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton3));
   EXPECT_EQ(Logged(), (std::vector<std::string>{"RPM", "Boost", "Speed", "TPS", "Gone", "MAP"}));
   EXPECT_EQ(DatalogForm->SelectedAttributesList.ItemIndex(), 3);
   for (int Up = 0; Up < 4; ++Up)
-    DatalogForm->SpeedButton2->clicked();
+    ASSERT_TRUE(test::Press(DatalogForm->SpeedButton2));
   EXPECT_EQ(Logged(), (std::vector<std::string>{"TPS", "RPM", "Boost", "Speed", "Gone", "MAP"}));
   EXPECT_EQ(DatalogForm->SelectedAttributesList.ItemIndex(), 0);
 
   // A removed name the controller does not list is in neither list afterwards.
   ClickLogged(4);
-  DatalogForm->RemoveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->RemoveButton));
   EXPECT_EQ(Logged(), (std::vector<std::string>{"TPS", "RPM", "Boost", "Speed", "MAP"}));
   EXPECT_EQ(DatalogForm->SelectedAttributesList.ItemIndex(), 4);
   EXPECT_TRUE(Available().empty());
@@ -196,27 +194,27 @@ TEST_F(DatalogWindow, EditsThroughButtonsAndDoubleClicksAreSavedAsTheExactText) 
 
   Peer.On(SettingWrite("TPS,RPM,Speed,MAP"), Wire().U8(0));
   Sent += SettingWrite("TPS,RPM,Speed,MAP");
-  DatalogForm->SaveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SaveButton));
   EXPECT_TRUE(DatalogForm->SaveButton->get_sensitive()); // until the reply
   ASSERT_TRUE(PumpUntil([] { return !DatalogForm->SaveButton->get_sensitive(); }));
   ExpectSent();
   EXPECT_TRUE(Messages.empty());
 
   // Saved: closing asks nothing.
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   EXPECT_FALSE(DatalogForm->Visible());
   EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(DatalogWindow, MovesPastTheEndsAndRemoveWithoutSelectionChangeNothing) {
   Open("A,B");
-  DatalogForm->RemoveButton->clicked();
-  DatalogForm->SpeedButton2->clicked();
-  DatalogForm->SpeedButton3->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->RemoveButton));
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton2));
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton3));
   ClickLogged(0);
-  DatalogForm->SpeedButton2->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton2));
   ClickLogged(1);
-  DatalogForm->SpeedButton3->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton3));
   EXPECT_EQ(Logged(), (std::vector<std::string>{"A", "B"}));
   EXPECT_FALSE(DatalogForm->SaveButton->get_sensitive());
 }
@@ -224,11 +222,11 @@ TEST_F(DatalogWindow, MovesPastTheEndsAndRemoveWithoutSelectionChangeNothing) {
 TEST_F(DatalogWindow, SavingAnEmptyListWritesTheEmptyText) {
   Open("RPM");
   ClickLogged(0);
-  DatalogForm->RemoveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->RemoveButton));
   EXPECT_EQ(DatalogForm->SelectedAttributesList.ItemIndex(), -1);
   Peer.On(SettingWrite(""), Wire().U8(0));
   Sent += SettingWrite("");
-  DatalogForm->SaveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SaveButton));
   ASSERT_TRUE(PumpUntil([] { return !DatalogForm->SaveButton->get_sensitive(); }));
   ExpectSent();
 }
@@ -242,9 +240,9 @@ TEST_F(DatalogWindow, FilterKeepsNamesHoldingTheTypedTextInAnyCase) {
   EXPECT_EQ(Available(), std::vector<std::string>{"speed"});
   // Removing a logged name that fails the filter does not show it.
   ClickLogged(0);
-  DatalogForm->RemoveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->RemoveButton));
   EXPECT_EQ(Available(), std::vector<std::string>{"speed"});
-  DatalogForm->SpeedButton1->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SpeedButton1));
   EXPECT_EQ(DatalogForm->filter->get_text(), "");
   EXPECT_EQ(Available(), Attributes);
   EXPECT_EQ(DatalogForm->AvailableAttributesList.ItemIndex(), -1);
@@ -255,7 +253,7 @@ TEST_F(DatalogWindow, RefusedSaveKeepsTheChangesAndSaysSo) {
   ClickAvailable(0, true);
   Peer.On(SettingWrite("RPM,speed"), Wire().U8(1));
   Sent += SettingWrite("RPM,speed");
-  DatalogForm->SaveButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->SaveButton));
   ASSERT_TRUE(PumpUntil([this] { return !Messages.empty(); }));
   EXPECT_EQ(Messages,
             std::vector<std::string>{"Error: Unable to update the logging list. Please try again."});
@@ -265,7 +263,7 @@ TEST_F(DatalogWindow, RefusedSaveKeepsTheChangesAndSaysSo) {
 
   // Still unsaved: closing asks, and No keeps the window with its changes.
   Answers = {false};
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_EQ(Asked[0].Kind, kvx::TDialogKind::YesNo);
   EXPECT_EQ(Asked[0].Caption, "Confirm");
@@ -279,7 +277,7 @@ TEST_F(DatalogWindow, CloseWithUnsavedChangesHidesOnYesAndTheNextShowReloads) {
   Open("RPM");
   ClickAvailable(0, true);
   Answers = {true};
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   EXPECT_EQ(Asked.size(), 1u);
   EXPECT_FALSE(DatalogForm->Visible());
   Open("TPS,MAP");
@@ -293,7 +291,7 @@ TEST_F(DatalogWindow, LoggingButtonStartsAndStops) {
   Open("RPM");
   Peer.On(LoggingRequest(1), LoggingReply(1, "log12.csv"));
   Sent += LoggingRequest(1);
-  DatalogForm->LoggingControlButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
   ASSERT_TRUE(PumpUntil(
       [] { return DatalogForm->LoggingControlButton->get_label() == "Disable logging"; }));
   EXPECT_EQ(DatalogForm->LoggingFilenameLabel->get_text(), "Logging to log12.csv");
@@ -301,7 +299,7 @@ TEST_F(DatalogWindow, LoggingButtonStartsAndStops) {
   // Stopping asks nothing; a state other than 1 reads as not logging.
   Peer.On(LoggingRequest(2), StopReply(2));
   Sent += LoggingRequest(2);
-  DatalogForm->LoggingControlButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
   ASSERT_TRUE(PumpUntil(
       [] { return DatalogForm->LoggingControlButton->get_label() == "Enable logging"; }));
   EXPECT_EQ(DatalogForm->LoggingFilenameLabel->get_text(), "");
@@ -313,7 +311,7 @@ TEST_F(DatalogWindow, StartingWithUnsavedChangesAsksFirst) {
   Open("RPM");
   ClickAvailable(0, true);
   Answers = {false};
-  DatalogForm->LoggingControlButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
   test::PumpFor(100);
   ExpectSent(); // Cancel: nothing sent
   ASSERT_EQ(Asked.size(), 1u);
@@ -325,8 +323,8 @@ TEST_F(DatalogWindow, StartingWithUnsavedChangesAsksFirst) {
   // OK, and a second press before the reply sends the same mode again.
   Peer.On(LoggingRequest(1), LoggingReply(1, "a.csv")).On(LoggingRequest(1), LoggingReply(1, "a.csv"));
   Sent += LoggingRequest(1) + LoggingRequest(1);
-  DatalogForm->LoggingControlButton->clicked();
-  DatalogForm->LoggingControlButton->clicked(); // no reply handled yet: it asks again
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton)); // no reply handled yet: it asks again
   EXPECT_EQ(Asked.size(), 3u);
   DrainCommands();
   ExpectSent();
@@ -337,7 +335,7 @@ TEST_F(DatalogWindow, FailedLoggingReplyKeepsTheButtonAndTheConnectionLossIsTold
   Open("RPM", Attributes, LoggingReply(1, "x.csv"));
   Peer.Expect(LoggingRequest(2)).Drop();
   Sent += LoggingRequest(2);
-  DatalogForm->LoggingControlButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected && !DeviceSocket; }));
   EXPECT_EQ(Messages, (std::vector<std::string>{"Unable to get the current datalogging status.",
                                                 "The connection to the server has been lost"}));
@@ -349,10 +347,10 @@ TEST_F(DatalogWindow, FailedLoggingReplyKeepsTheButtonAndTheConnectionLossIsTold
 
 TEST_F(DatalogWindow, FailedSettingReadLeavesAddAndRemoveOffAndAsksForNoAttributes) {
   Open("RPM");
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   Peer.On(SettingRead(), SettingReply("", 1)).On(LoggingRequest(0), LoggingReply(0));
   Sent += SettingRead() + LoggingRequest(0);
-  MainForm->DatalogRowsButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DatalogRowsButton));
   ASSERT_TRUE(PumpUntil([] { return DatalogForm->LoggingControlButton->get_sensitive(); }));
   DrainCommands();
   ExpectSent();
@@ -364,12 +362,12 @@ TEST_F(DatalogWindow, FailedSettingReadLeavesAddAndRemoveOffAndAsksForNoAttribut
 
 TEST_F(DatalogWindow, FailedAttributeListKeepsTheLeftListAndEnablesAddAndRemove) {
   Open("RPM");
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   Peer.On(SettingRead(), SettingReply("RPM,MAP"))
       .On(LoggingRequest(0), LoggingReply(0))
       .On(AttributesRequest(), AttributesReply({"Other"}, 1));
   Sent += SettingRead() + LoggingRequest(0) + AttributesRequest();
-  MainForm->DatalogRowsButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DatalogRowsButton));
   ASSERT_TRUE(PumpUntil([] { return DatalogForm->AddButton->get_sensitive(); }));
   ExpectSent();
   EXPECT_EQ(Logged(), (std::vector<std::string>{"RPM", "MAP"}));
@@ -379,10 +377,10 @@ TEST_F(DatalogWindow, FailedAttributeListKeepsTheLeftListAndEnablesAddAndRemove)
 
 TEST_F(DatalogWindow, DoubleClicksWorkWhileAddAndRemoveWaitForTheReplies) {
   Open("RPM");
-  DatalogForm->CancelButton->clicked();
+  ASSERT_TRUE(test::Press(DatalogForm->CancelButton));
   Peer.Expect(SettingRead()).Gate().Reply(SettingReply("RPM"));
   Peer.On(LoggingRequest(0), LoggingReply(0)).On(AttributesRequest(), AttributesReply(Attributes));
-  MainForm->DatalogRowsButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DatalogRowsButton));
   ASSERT_TRUE(Peer.WaitReceived(Sent.size() + SettingRead().size()));
   test::PumpFor(50);
   EXPECT_FALSE(DatalogForm->AddButton->get_sensitive());
@@ -400,9 +398,20 @@ TEST_F(DatalogWindow, DisconnectClosesTheWindowWithoutAsking) {
   Open("RPM");
   ClickAvailable(0, true);
   Peer.On(test::LogoutRequest(), Wire().U8(0));
-  MainForm->DisconnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !DatalogForm->Visible() && !MainForm->Connected; }));
   EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(DatalogWindow, Screenshot) {
+  std::string Shots = test::ScreenshotDir();
+  if (Shots.empty())
+    GTEST_SKIP() << "KVX_SCREENSHOT_DIR not set";
+  Open("RPM,Boost", Attributes, LoggingReply(1, "/logs/run7.csv"));
+  ClickLogged(1);
+  MainForm->Window().hide();
+  DatalogForm->Window().move(0, 0);
+  EXPECT_TRUE(test::SaveScreenshot(Shots + "/datalog-rows.png"));
 }
 
 } // namespace
