@@ -7,6 +7,7 @@
 #include "app/bootpatch.h"
 #include "app/commandqueue.h"
 #include "app/CreateMapsForm.h"
+#include "app/datalogsettings.h"
 #include "platform/inifile.h"
 #include "protocol/cmdthread.h"
 
@@ -49,6 +50,8 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
       sigc::mem_fun(*this, &TMainForm::DisconnectButtonClick));
   ApplicationLogButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TMainForm::ApplicationLogButtonClick));
+  DatalogRowsButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::DatalogRowsButtonClick));
   AboutButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::AboutButtonClick));
   EditIniButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::EditIniButtonClick));
   Editconfigtxtbutton->signal_clicked().connect(
@@ -107,6 +110,8 @@ void TMainForm::AppLogStartDone() {
       CommandThread->TakeCurrentCommand<TKVXControlAppLogCommand>();
   AppLogForm->Show();
 }
+
+void TMainForm::DatalogRowsButtonClick() { DatalogForm->Show(); }
 
 void TMainForm::AboutButtonClick() { AboutForm->ShowModal(); }
 

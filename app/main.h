@@ -162,6 +162,7 @@ public:
   void ApplicationLogButtonClick();
   void AppLogStartDone();
 
+  void DatalogRowsButtonClick();
   void AboutButtonClick();
 
   // The offline tools, whose windows the main window creates and owns.

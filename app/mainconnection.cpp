@@ -7,6 +7,7 @@
 #include "app/applog.h"
 #include "app/commandqueue.h"
 #include "app/CreateMapsForm.h"
+#include "app/datalogsettings.h"
 #include "app/syslog.h"
 #include "designer/scriptedit.h"
 #include "designer/screendesigner.h"
@@ -128,6 +129,8 @@ void TMainForm::CheckConnection(const TSocketPtr &Used) {
 void TMainForm::SetDisconnectedState() {
   if (AppLogForm->Visible())
     AppLogForm->Close();
+  if (DatalogForm->Visible())
+    DatalogForm->Close();
   Connected = false;
   SyslogForm->Memo1.Clear();
   for (Gtk::Button *B : ToolButtons(*this))

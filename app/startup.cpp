@@ -2,6 +2,8 @@
 
 #include "app/about.h"
 #include "app/applog.h"
+#include "app/backup.h"
+#include "app/datalogsettings.h"
 #include "app/main.h"
 #include "app/softwareupdate.h"
 #include "app/syslog.h"
@@ -24,6 +26,7 @@ void CreateWindows() {
   MainForm->FormCreate();
   ScreenDesigner = new TScreenDesigner;
   ScriptEditor = new TScriptEditor;
+  BackupForm = new TBackupForm;
   TimezoneForm = new TTimezoneForm;
   VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
@@ -32,15 +35,18 @@ void CreateWindows() {
   AboutForm = new TAboutForm;
   AboutForm->FormCreate();
   AppLogForm = new TAppLogForm;
+  DatalogForm = new TDatalogForm;
 }
 
 void DestroyWindows() {
+  DestroyForm(DatalogForm);
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
   DestroyForm(SoftwareUpdateForm);
   DestroyForm(SyslogForm);
   DestroyForm(VaultProgressForm);
   DestroyForm(TimezoneForm);
+  DestroyForm(BackupForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);

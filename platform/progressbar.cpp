@@ -17,7 +17,9 @@ void TProgressBar::SetMax(int64_t Max) {
 }
 
 void TProgressBar::Redraw() {
-  double Fraction = FMax > 0 ? static_cast<double>(FPosition) / static_cast<double>(FMax) : 0.0;
+  // A maximum of 0 or less leaves no steps to count: any progress fills the bar.
+  double Fraction = FMax > 0 ? static_cast<double>(FPosition) / static_cast<double>(FMax)
+                             : (FPosition > 0 ? 1.0 : 0.0);
   FBar.set_fraction(std::clamp(Fraction, 0.0, 1.0));
 }
 
