@@ -5,6 +5,7 @@
 #include "app/about.h"
 #include "app/applog.h"
 #include "app/commandqueue.h"
+#include "designer/screendesigner.h"
 #include "platform/inifile.h"
 #include "protocol/cmdthread.h"
 
@@ -47,6 +48,8 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
       sigc::mem_fun(*this, &TMainForm::DisconnectButtonClick));
   ApplicationLogButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TMainForm::ApplicationLogButtonClick));
+  ScreenDesignerButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::ScreenDesignerButtonClick));
   AboutButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::AboutButtonClick));
   EditIniButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::EditIniButtonClick));
   Editconfigtxtbutton->signal_clicked().connect(
@@ -91,5 +94,7 @@ void TMainForm::AppLogStartDone() {
       CommandThread->TakeCurrentCommand<TKVXControlAppLogCommand>();
   AppLogForm->Show();
 }
+
+void TMainForm::ScreenDesignerButtonClick() { ScreenDesigner->Show(); }
 
 void TMainForm::AboutButtonClick() { AboutForm->ShowModal(); }

@@ -112,6 +112,7 @@ public:
   void ApplicationLogButtonClick();
   void AppLogStartDone();
 
+  void ScreenDesignerButtonClick();
   void AboutButtonClick();
 
   bool Connected = false;

@@ -6,7 +6,9 @@
 #include "app/syslog.h"
 #include "app/timezones.h"
 #include "app/vaultprog.h"
+#include "designer/pagesave.h"
 #include "designer/screendesigner.h"
+#include "designer/screensize.h"
 #include "designer/scriptedit.h"
 
 namespace {
@@ -22,8 +24,11 @@ void CreateWindows() {
   MainForm = new TMainForm;
   MainForm->FormCreate();
   ScreenDesigner = new TScreenDesigner;
+  ScreenDesigner->FormCreate();
   ScriptEditor = new TScriptEditor;
+  ScreenSizeForm = new TScreenSizeForm;
   TimezoneForm = new TTimezoneForm;
+  PageSaveForm = new TPageSaveForm;
   VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
@@ -37,7 +42,9 @@ void DestroyWindows() {
   DestroyForm(AboutForm);
   DestroyForm(SyslogForm);
   DestroyForm(VaultProgressForm);
+  DestroyForm(PageSaveForm);
   DestroyForm(TimezoneForm);
+  DestroyForm(ScreenSizeForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);
