@@ -8,6 +8,7 @@
 #include "app/commandqueue.h"
 #include "app/CreateMapsForm.h"
 #include "app/datalogsettings.h"
+#include "designer/screendesigner.h"
 #include "platform/inifile.h"
 #include "protocol/cmdthread.h"
 
@@ -52,6 +53,8 @@ TMainForm::TMainForm() : kvx::TForm("MainForm"), ListBox1(*Find<Gtk::TreeView>("
       sigc::mem_fun(*this, &TMainForm::ApplicationLogButtonClick));
   DatalogRowsButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TMainForm::DatalogRowsButtonClick));
+  ScreenDesignerButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TMainForm::ScreenDesignerButtonClick));
   AboutButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::AboutButtonClick));
   EditIniButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainForm::EditIniButtonClick));
   Editconfigtxtbutton->signal_clicked().connect(
@@ -112,6 +115,7 @@ void TMainForm::AppLogStartDone() {
 }
 
 void TMainForm::DatalogRowsButtonClick() { DatalogForm->Show(); }
+void TMainForm::ScreenDesignerButtonClick() { ScreenDesigner->Show(); }
 
 void TMainForm::AboutButtonClick() { AboutForm->ShowModal(); }
 

@@ -163,6 +163,7 @@ public:
   void AppLogStartDone();
 
   void DatalogRowsButtonClick();
+  void ScreenDesignerButtonClick();
   void AboutButtonClick();
 
   // The offline tools, whose windows the main window creates and owns.

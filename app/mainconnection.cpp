@@ -25,6 +25,15 @@ std::vector<Gtk::Button *> ToolButtons(TMainForm &F) {
           F.DatalogRowsButton,    F.ApplicationLogButton};
 }
 
+// The designer's controls that only work with a controller.
+std::vector<Gtk::Widget *> DesignerControls(TScreenDesigner &D) {
+  return {D.EditCompositesButton, D.DefinitionsButton,  D.AddPageButton,      D.AddGaugeButton,
+          D.DeleteGaugeButton,    D.UseXML,             D.ScreenSizeButton,   D.ScriptsMenuButton,
+          D.GaugeLeft,            D.GaugeRight,         D.GaugeUp,            D.GaugeDown,
+          D.NewPagesetButton,     D.NightMode,          D.AddFontButton,      D.LinkMapsButton,
+          D.EncoderModesButton,   &D.StartupScriptItem, &D.GlobalScriptItem, &D.DataRowScriptItem};
+}
+
 } // namespace
 
 void TMainForm::ConnectButtonClick() {
@@ -57,6 +66,8 @@ void TMainForm::DeviceConnected() {
   ConnectButton->set_sensitive(false);
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(true);
+  for (Gtk::Widget *W : DesignerControls(*ScreenDesigner))
+    W->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(true);
   ScriptEditor->OKButton->set_sensitive(true);
 }
@@ -132,6 +143,17 @@ void TMainForm::SetDisconnectedState() {
   if (DatalogForm->Visible())
     DatalogForm->Close();
   Connected = false;
+  // Text typed into a designer cell is sent (and reported as not sent) before the grids go.
+  ScreenDesigner->EndCellEdits();
+  ScreenDesigner->PageGrid.SetRowCount(1);
+  ScreenDesigner->GaugeGrid.SetRowCount(1);
+  ScreenDesigner->PropertyGrid.SetRowCount(1);
+  for (Gtk::Widget *W : DesignerControls(*ScreenDesigner))
+    W->set_sensitive(false);
+  ScreenDesigner->SaveAsButton->set_sensitive(false);
+  ScreenDesigner->XMLList.Clear();
+  // Disabled first, so that unchecking it sends nothing.
+  ScreenDesigner->NightMode->set_active(false);
   SyslogForm->Memo1.Clear();
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(false);

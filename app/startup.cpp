@@ -9,7 +9,9 @@
 #include "app/syslog.h"
 #include "app/timezones.h"
 #include "app/vaultprog.h"
+#include "designer/pagesave.h"
 #include "designer/screendesigner.h"
+#include "designer/screensize.h"
 #include "designer/scriptedit.h"
 
 namespace {
@@ -25,9 +27,12 @@ void CreateWindows() {
   MainForm = new TMainForm;
   MainForm->FormCreate();
   ScreenDesigner = new TScreenDesigner;
+  ScreenDesigner->FormCreate();
   ScriptEditor = new TScriptEditor;
+  ScreenSizeForm = new TScreenSizeForm;
   BackupForm = new TBackupForm;
   TimezoneForm = new TTimezoneForm;
+  PageSaveForm = new TPageSaveForm;
   VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
   SyslogForm->FormCreate();
@@ -45,8 +50,10 @@ void DestroyWindows() {
   DestroyForm(SoftwareUpdateForm);
   DestroyForm(SyslogForm);
   DestroyForm(VaultProgressForm);
+  DestroyForm(PageSaveForm);
   DestroyForm(TimezoneForm);
   DestroyForm(BackupForm);
+  DestroyForm(ScreenSizeForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);
