@@ -15,7 +15,7 @@
 #include <gtkmm.h>
 
 #include "app/datagramthread.h"
-#include "platform/filedialogs.h"
+#include "platform/filedialog.h"
 #include "platform/form.h"
 #include "platform/httpfiles.h"
 #include "platform/listbox.h"

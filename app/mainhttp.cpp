@@ -148,7 +148,7 @@ void TMainForm::SoftwareUpdateClick() {
   OpenDialog1.FileName = "upgradelist.txt";
   OpenDialog1.Filter = "Upgrade Files|upgradelist.txt";
   OpenDialog1.Title = "Choose upgradelist.txt file";
-  if (!OpenDialog1.Execute())
+  if (!OpenDialog1.Execute(&Window()))
     return;
   // The list itself is the controller's to read.
   SetFilesDir(Glib::path_get_dirname(OpenDialog1.FileName));

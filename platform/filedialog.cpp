@@ -46,7 +46,7 @@ bool Exists(const std::string &Path) {
 } // namespace
 
 bool TOpenDialog::Execute(Gtk::Window *Parent) {
-  Gtk::FileChooserDialog Dialog("Open", Gtk::FILE_CHOOSER_ACTION_OPEN);
+  Gtk::FileChooserDialog Dialog(Title.empty() ? "Open" : Title, Gtk::FILE_CHOOSER_ACTION_OPEN);
   if (Parent)
     Dialog.set_transient_for(*Parent);
   Dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);

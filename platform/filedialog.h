@@ -20,6 +20,8 @@ public:
   std::string InitialDir;
   // The file preset going in; the chosen path once Execute returned true.
   std::string FileName;
+  // The chooser's caption; "Open" when empty.
+  std::string Title;
 
   // Runs the chooser modally over Parent; true when the user chose a file.
   bool Execute(Gtk::Window *Parent = nullptr);

@@ -172,7 +172,7 @@ TEST_P(Reconnect, WhileVisibleReloadsEverything) {
 
   Peer.On(test::VersionRequest(), test::VersionReply(7, "dash-2"));
   ScriptLoad(Page);
-  SelectRow(0);
+  ClickRow(0);
   MainForm->ConnectButton->clicked();
   ASSERT_TRUE(PumpUntil([&] { return D().GaugeGrid.RowCount() == 3; }));
   Settle();
@@ -193,7 +193,7 @@ TEST_F(DesignerWindow, FailedVersionCheckWhileVisibleRunsTheLoadThatReportsIt) {
   MainForm->DisconnectButton->clicked();
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Peer.On(test::VersionRequest(), test::VersionReply(6));
-  SelectRow(0);
+  ClickRow(0);
   MainForm->ConnectButton->clicked();
   ASSERT_TRUE(PumpUntil([&] { return Messages.size() == 2; }));
   Settle();

@@ -27,6 +27,8 @@ public:
   void ExpectPreset(std::string Path) { FExpectedPreset = std::move(Path); }
 
   int Shown = 0;
+  // The caption of the chooser last shown.
+  std::string Title;
   // What the chooser showed when it came up.
   std::string Preset;
   std::vector<std::string> Filters;
@@ -35,6 +37,7 @@ public:
 private:
   void Answer(Gtk::FileChooserDialog &D) {
     ++Shown;
+    Title = D.get_title();
     for (const Gtk::FileFilter *F : D.list_filters())
       Filters.push_back(F->get_name());
     // The chooser reads its folder in the background before it shows a file selected.
