@@ -45,7 +45,14 @@ bool Exists(const std::string &Path) {
 
 } // namespace
 
+std::function<bool(TOpenDialog &)> &Answerer() {
+  static std::function<bool(TOpenDialog &)> A;
+  return A;
+}
+
 bool TOpenDialog::Execute(Gtk::Window *Parent) {
+  if (Answerer())
+    return Answerer()(*this);
   Gtk::FileChooserDialog Dialog(Title.empty() ? "Open" : Title, Gtk::FILE_CHOOSER_ACTION_OPEN);
   if (Parent)
     Dialog.set_transient_for(*Parent);
@@ -73,6 +80,8 @@ bool TOpenDialog::Execute(Gtk::Window *Parent) {
   FileName = Chosen;
   return true;
 }
+
+void SetOpenDialogAnswerer(std::function<bool(TOpenDialog &)> A) { Answerer() = std::move(A); }
 
 void SetFileDialogHook(std::function<void(Gtk::FileChooserDialog &)> H) { Hook() = std::move(H); }
 

@@ -31,4 +31,8 @@ public:
 // works the chooser as a user does (picks a file, presses Open or Cancel).
 void SetFileDialogHook(std::function<void(Gtk::FileChooserDialog &)> Hook);
 
+// Test seam: when set, no chooser is shown; the answerer gets the dialog as
+// set up and returns true with FileName set to the file it chooses.
+void SetOpenDialogAnswerer(std::function<bool(TOpenDialog &)> Answerer);
+
 } // namespace kvx

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/softwareupdate.h"
-#include "support/filechooser.h"
+#include "platform/filedialog.h"
 #include "support/httpclient.h"
 
 namespace {
@@ -30,12 +30,18 @@ protected:
     Folder = Template;
     std::ofstream(Folder / "upgradelist.txt") << "a.bin\r\nb.bin\r\n";
     std::ofstream(Folder / "a.bin", std::ios::binary) << std::string(1000, 'a');
-    Choice = std::make_unique<test::FileChoice>((Folder / "upgradelist.txt").string());
+    kvx::SetOpenDialogAnswerer([this](kvx::TOpenDialog &D) {
+      Opened.push_back(D.FileName + "|" + D.Filter + "|" + D.Title);
+      if (!ChooseFile)
+        return false;
+      D.FileName = (Folder / "upgradelist.txt").string();
+      return true;
+    });
     Start();
     ConnectToPeer();
   }
   void TearDown() override {
-    Choice.reset();
+    kvx::SetOpenDialogAnswerer(nullptr);
     AppFixture::TearDown();
     fs::remove_all(Folder);
   }
@@ -70,8 +76,9 @@ protected:
   }
 
   fs::path Folder;
-  std::unique_ptr<test::FileChoice> Choice;
+  bool ChooseFile = true;
   bool CloseDisabledAtFirst = false;
+  std::vector<std::string> Opened;
 };
 
 TEST_F(FirmwareUpdate, StreamsTheFilesWithProgressAndEndsDisconnected) {
@@ -101,9 +108,8 @@ TEST_F(FirmwareUpdate, StreamsTheFilesWithProgressAndEndsDisconnected) {
   EXPECT_EQ(Answers.Seen[0].Kind, kvx::TDialogKind::YesNo);
   EXPECT_EQ(Answers.Seen[0].Caption, "Update Firmware");
   EXPECT_EQ(Answers.Seen[0].Text, "Are you sure you want to update the device firmware?");
-  EXPECT_EQ(Choice->Shown, 1);
-  EXPECT_EQ(Choice->Filters, std::vector<std::string>{"Upgrade Files"});
-  EXPECT_EQ(Choice->Title, "Choose upgradelist.txt file");
+  EXPECT_EQ(Opened, std::vector<std::string>{
+                        "upgradelist.txt|Upgrade Files|upgradelist.txt|Choose upgradelist.txt file"});
   // Close resets the positions and the file label for the next update.
   EXPECT_FALSE(SoftwareUpdateForm->Visible());
   EXPECT_EQ(Label(), "");
@@ -158,13 +164,10 @@ class DeclinedUpdate : public FirmwareUpdate,
 TEST_P(DeclinedUpdate, QueuesNothingAndKeepsTheFolder) {
   const DeclinedCase &C = GetParam();
   test::DialogAnswers Answers(C.Confirm);
-  if (!C.ChooseFile) {
-    Choice.reset();
-    Choice = std::make_unique<test::FileChoice>(); // cancels
-  }
+  ChooseFile = C.ChooseFile;
   MainForm->SoftwareUpdate->clicked();
   DrainCommands();
-  EXPECT_EQ(static_cast<std::size_t>(Choice->Shown), C.DialogsOpened);
+  EXPECT_EQ(Opened.size(), C.DialogsOpened);
   EXPECT_EQ(Answers.Seen.size(), 1u);
   EXPECT_FALSE(SoftwareUpdateForm->Visible());
   EXPECT_EQ(MainForm->FilesDir, "");
