@@ -202,9 +202,11 @@ void TScreenDesigner::EndCellEdits() {
       Editor->Commit();
 }
 
+bool TScreenDesigner::ConnectionLost(const TKVXCommand &Command) const {
+  return MainForm->ConnectionLost(Command.SocketUsed());
+}
+
 void TScreenDesigner::DisconnectQuietly(const TKVXCommand &Command) {
-  const TSocketPtr &Used = Command.SocketUsed();
-  if (Used && Used == DeviceSocket && Used->Unusable() && MainForm->Connected)
-    return;
-  MainForm->DisconnectButtonClick();
+  if (!ConnectionLost(Command))
+    MainForm->DisconnectButtonClick();
 }

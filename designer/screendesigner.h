@@ -248,8 +248,11 @@ private:
   // Loads a fetched script into the editor; false when it must not be edited.
   bool LoadFetchedScript(const TKVXGetFileCommand &Fetch);
 
-  // A disconnect without a message of its own. A connection that was lost
-  // is left to the main window, which ends it and says so.
+  // Command's connection was lost: the main window ends it and says so, and
+  // a handler that does not disconnect itself leaves its own message out.
+  bool ConnectionLost(const TKVXCommand &Command) const;
+  // A disconnect without a message of its own; a lost connection is left
+  // to the main window.
   void DisconnectQuietly(const TKVXCommand &Command);
 
   // True while the program itself sets the menu ticks.

@@ -144,7 +144,8 @@ void TScreenDesigner::PageNameDone() {
       CommandThread->TakeCurrentCommand<TKVXUpdatePageNameCommand>();
   if (!Command || Command->CommandResult())
     return;
-  kvx::ShowMessage("Unable to update page name");
+  if (!ConnectionLost(*Command))
+    kvx::ShowMessage("Unable to update page name");
   if (TPageRow *Info = PageRowInfo(PageGrid.Row())) {
     Info->Name = SavedPageName;
     ShowPageName(PageGrid.Row());
@@ -181,7 +182,7 @@ void TScreenDesigner::PassthroughTouchesClick() {
 void TScreenDesigner::PageFlagsDone() {
   std::unique_ptr<TKVXUpdatePageNameCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageNameCommand>();
-  if (Command && !Command->CommandResult())
+  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
     kvx::ShowMessage("Unable to update carousel setting");
 }
 
@@ -258,7 +259,8 @@ void TScreenDesigner::DeletePageDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to delete the page: " + DeleteRefusal(Command->Result()));
+    if (!ConnectionLost(*Command))
+      kvx::ShowMessage("Unable to delete the page: " + DeleteRefusal(Command->Result()));
     return;
   }
   LoadPageList();
@@ -325,7 +327,7 @@ void TScreenDesigner::StartupPageDone() {
       CommandThread->TakeCurrentCommand<TKVXSetStartupPageCommand>();
   if (!Command)
     return;
-  if (!Command->CommandResult())
+  if (!Command->CommandResult() && !ConnectionLost(*Command))
     kvx::ShowMessage("Unable to set the startup page to " + std::to_string(PageGrid.Row() - 1));
   Command.reset();
   LoadPageList();
@@ -353,7 +355,7 @@ void TScreenDesigner::ExportPageDone() {
     return;
   if (Command->CommandResult())
     kvx::ShowMessage("Page succesfully exported to " + Command->FileName + " on the SD card");
-  else
+  else if (!ConnectionLost(*Command))
     kvx::ShowMessage("The export command failed.");
 }
 
@@ -376,7 +378,7 @@ void TScreenDesigner::ImportPageDone() {
   LoadPageList();
   if (Command->CommandResult())
     kvx::ShowMessage("Page succesfully imported from " + Command->FileName + " on the SD card");
-  else
+  else if (!ConnectionLost(*Command))
     kvx::ShowMessage("The import command failed.");
 }
 

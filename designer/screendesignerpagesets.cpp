@@ -179,6 +179,6 @@ void TScreenDesigner::LinkMapsButtonClick() {
 void TScreenDesigner::MapsGroupDone() {
   std::unique_ptr<TKVXUpdatePageDimensionsCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageDimensionsCommand>();
-  if (Command && !Command->CommandResult())
+  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
     kvx::ShowMessage("Failed to set the Map group name for this pageset");
 }

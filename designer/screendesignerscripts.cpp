@@ -166,7 +166,8 @@ void TScreenDesigner::DataRowScriptSettingsDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to update page dimensions");
+    if (!ConnectionLost(*Command))
+      kvx::ShowMessage("Unable to update page dimensions");
     return;
   }
   SendCommand<TKVXRecompileDataRowScriptCommand>([this] { RecompileDataRowScriptDone(); });
@@ -175,7 +176,7 @@ void TScreenDesigner::DataRowScriptSettingsDone() {
 void TScreenDesigner::RecompileDataRowScriptDone() {
   std::unique_ptr<TKVXRecompileDataRowScriptCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXRecompileDataRowScriptCommand>();
-  if (Command && !Command->CommandResult())
+  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
     kvx::ShowMessage("Unable to recompile the data row script");
 }
 

@@ -44,6 +44,14 @@ protected:
     PumpFor(20);
   }
   void ClosePageMenu() { D().PageGridMenu.popdown(); }
+  // Opens the page menu and chooses Item, which must be enabled.
+  void Choose(Gtk::MenuItem &Item) {
+    OpenPageMenu();
+    EXPECT_TRUE(Item.is_sensitive()) << Item.get_label();
+    if (Item.is_sensitive())
+      Item.activate();
+    ClosePageMenu();
+  }
 
   // The page list reply for Pages, then the gauges of the page selected after it.
   void ScriptReload(const std::vector<TestPage> &Pages, int GaugePage = -1, uint8_t Startup = 1) {
@@ -102,8 +110,7 @@ TEST_F(DesignerPages, CellLeftUnchangedSendsNothing) {
 }
 
 TEST_F(DesignerPages, RefusedRenamePutsTheOldNameBack) {
-  // The lost connection is reported after the rename's own message: the row
-  // then shows the old name again.
+  // The lost connection is the one message: the row then shows the old name again.
   std::string Shown;
   OnDialog = [&](const kvx::TDialogRequest &R) {
     if (R.Text == "The connection to the server has been lost")
@@ -112,8 +119,7 @@ TEST_F(DesignerPages, RefusedRenamePutsTheOldNameBack) {
   Peer.Expect(test::PageRecordRequest(1, "Dash", "main.pas", true, false)).Drop();
   TypeIntoCell(D().PageGrid, 1, 2, "Dash");
   ASSERT_TRUE(PumpUntil([&] { return !MainForm->Connected; }));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Unable to update page name",
-                                                "The connection to the server has been lost"}));
+  EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});
   EXPECT_EQ(Shown, "*Main");
 }
 
@@ -165,7 +171,7 @@ TEST_F(DesignerPages, AddPageSelectsTheNewPageAtTheEnd) {
   Five.push_back({"Page5", "", 1, 0});
   Peer.On(Wire().U16(13), test::Status());
   ScriptReload(Five, 4);
-  D().AddPageButton->clicked();
+  ASSERT_TRUE(test::Press(D().AddPageButton));
   ExpectSent(Wire().U16(13).bytes() + Reload(4));
   EXPECT_EQ(D().PageGrid.RowCount(), 6);
   EXPECT_EQ(D().PageGrid.Row(), 5);
@@ -177,7 +183,7 @@ TEST_F(DesignerPages, DuplicateReloadsThePageList) {
   Five.push_back({"Main", "main.pas", 1, 0});
   Peer.On(Wire().U16(35), test::Status());
   ScriptReload(Five);
-  D().DuplicatePage.activate();
+  Choose(D().DuplicatePage);
   ExpectSent(Wire().U16(35).bytes() + Reload());
   EXPECT_EQ(D().PageGrid.RowCount(), 6);
   EXPECT_EQ(D().PageGrid.Row(), 2); // the same row stays selected
@@ -189,7 +195,7 @@ TEST_F(DesignerPages, DeleteOfTheLastPageSelectsTheNewLastPage) {
   Three.pop_back();
   Peer.On(Wire().U16(14).U8(3), test::Status(0));
   ScriptReload(Three, 2);
-  D().DeletePage.activate();
+  Choose(D().DeletePage);
   ExpectSent(Wire().U16(14).U8(3).bytes() + Reload(2));
   ASSERT_EQ(Seen.size(), 1u);
   EXPECT_EQ(Seen[0].Kind, kvx::TDialogKind::YesNo);
@@ -201,8 +207,9 @@ TEST_F(DesignerPages, DeleteOfTheLastPageSelectsTheNewLastPage) {
 }
 
 TEST_F(DesignerPages, DeleteAnsweredNoSendsNothing) {
+  SelectPage(4);
   Answers = {false};
-  D().DeletePage.activate();
+  Choose(D().DeletePage);
   ExpectNothingSent();
 }
 
@@ -214,9 +221,10 @@ struct RefusalCase {
 class DeleteRefused : public DesignerPages, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DeleteRefused, NamesTheReasonAndKeepsTheList) {
-  Peer.On(Wire().U16(14).U8(1), test::Status(GetParam().Status));
-  D().DeletePage.activate();
-  ExpectSent(Wire().U16(14).U8(1));
+  SelectPage(4);
+  Peer.On(Wire().U16(14).U8(3), test::Status(GetParam().Status));
+  Choose(D().DeletePage);
+  ExpectSent(Wire().U16(14).U8(3));
   EXPECT_EQ(Messages, (std::vector<std::string>{"Are you sure you want to delete page ",
                                                 GetParam().Message}));
   EXPECT_TRUE(MainForm->Connected);
@@ -234,7 +242,7 @@ TEST_F(DesignerPages, MovesSwapTheRowsAndListTheMovedPage) {
   // Page 1 (the startup page) moves down to 2, then back up to 1.
   Peer.On(Wire().U16(36).U8(1).U8(2), test::Status());
   Peer.On(test::GaugeListRequest(2, true), test::GaugeListReply({}));
-  D().MovePageDown.activate();
+  Choose(D().MovePageDown);
   ExpectSent(Wire().U16(36).U8(1).U8(2).bytes() + test::GaugeListRequest(2, true));
   EXPECT_EQ(GridRow(D().PageGrid, 2),
             (std::vector<std::string>{"1", "Boost", "program boost;\r\nbegin\r\nend.", "1", "1"}));
@@ -246,7 +254,7 @@ TEST_F(DesignerPages, MovesSwapTheRowsAndListTheMovedPage) {
 
   Peer.On(Wire().U16(36).U8(2).U8(1), test::Status());
   Peer.On(test::GaugeListRequest(1, true), test::GaugeListReply({}));
-  D().MovePageUp.activate();
+  Choose(D().MovePageUp);
   ExpectSent(Wire().U16(36).U8(2).U8(1).bytes() + test::GaugeListRequest(1, true));
   EXPECT_EQ(GridRow(D().PageGrid, 2),
             (std::vector<std::string>{"1", "*Main", "main.pas", "1", "0"}));
@@ -255,10 +263,11 @@ TEST_F(DesignerPages, MovesSwapTheRowsAndListTheMovedPage) {
 }
 
 TEST_F(DesignerPages, MovesBeyondTheEndsAreRefusedInTheLog) {
+  // The menu disables both items there; the handlers refuse on their own too.
   SelectPage(1);
-  D().MovePageUp.activate();
+  D().MovePageUpClick();
   SelectPage(4);
-  D().MovePageDown.activate();
+  D().MovePageDownClick();
   ExpectNothingSent();
   EXPECT_EQ(D().Memo1.Line(D().Memo1.Count() - 2), "can't move this row up");
   EXPECT_EQ(D().Memo1.Line(D().Memo1.Count() - 1), "can't move this row down");
@@ -268,21 +277,21 @@ TEST_F(DesignerPages, StartupPageMovesTheMarkerOnReload) {
   SelectPage(3);
   Peer.On(Wire().U16(43).U8(2), test::Status());
   ScriptReload(test::SmallPageSet(), -1, 2);
-  D().SetAsStartupPage.activate();
+  Choose(D().SetAsStartupPage);
   ExpectSent(Wire().U16(43).U8(2).bytes() + Reload());
   EXPECT_EQ(D().PageGrid.Cells(1, 2), "Main");
   EXPECT_EQ(D().PageGrid.Cells(1, 3), "*Boost");
 
   Peer.On(Wire().U16(43).U8(2), test::Status(1));
   ScriptReload(test::SmallPageSet(), -1, 2);
-  D().SetAsStartupPage.activate();
+  Choose(D().SetAsStartupPage);
   ExpectSent(Wire().U16(43).U8(2).bytes() + Reload());
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to set the startup page to 2"});
 }
 
 TEST_F(DesignerPages, ExportOffersTheRealNameAndSendsTheFileName) {
   Peer.On(Wire().U16(37).U8(1).Str("c:\\exports\\Main.xmp"), test::Status(0));
-  D().ExportPage.activate();
+  Choose(D().ExportPage);
   ExpectSent(Wire().U16(37).U8(1).Str("c:\\exports\\Main.xmp"));
   ASSERT_EQ(Seen.size(), 2u);
   EXPECT_EQ(Seen[0].Caption, "Export to SD card as");
@@ -293,15 +302,15 @@ TEST_F(DesignerPages, ExportOffersTheRealNameAndSendsTheFileName) {
   Messages.clear();
   Inputs = {"dash.xmp"};
   Peer.On(Wire().U16(37).U8(1).Str("c:\\exports\\dash.xmp"), test::Status(1));
-  D().ExportPage.activate();
+  Choose(D().ExportPage);
   ExpectSent(Wire().U16(37).U8(1).Str("c:\\exports\\dash.xmp"));
   EXPECT_EQ(Messages.back(), "The export command failed.");
 
   Messages.clear();
   Inputs = {""};
-  D().ExportPage.activate();
+  Choose(D().ExportPage);
   Answers = {false};
-  D().ExportPage.activate();
+  Choose(D().ExportPage);
   ExpectNothingSent();
   EXPECT_EQ(Messages, (std::vector<std::string>{"c:\\exports\\", "You must enter a filename",
                                                 "c:\\exports\\"}));
@@ -313,7 +322,7 @@ TEST_F(DesignerPages, ImportReloadsThenReports) {
   Inputs = {"  "};
   Peer.On(Wire().U16(38).Str("c:\\exports\\  "), test::Status(0));
   ScriptReload(Five);
-  D().ImportPage.activate();
+  Choose(D().ImportPage);
   ExpectSent(Wire().U16(38).Str("c:\\exports\\  ").bytes() + Reload());
   EXPECT_EQ(Seen[0].Caption, "Import from SD card");
   EXPECT_EQ(Seen[0].Value, "");
@@ -323,19 +332,19 @@ TEST_F(DesignerPages, ImportReloadsThenReports) {
   Inputs = {"missing.xmp"};
   Peer.On(Wire().U16(38).Str("c:\\exports\\missing.xmp"), test::Status(1));
   ScriptReload(Five);
-  D().ImportPage.activate();
+  Choose(D().ImportPage);
   ExpectSent(Wire().U16(38).Str("c:\\exports\\missing.xmp").bytes() + Reload());
   EXPECT_EQ(Messages.back(), "The import command failed.");
 
   Inputs = {""};
-  D().ImportPage.activate();
+  Choose(D().ImportPage);
   ExpectNothingSent();
   EXPECT_EQ(Messages.back(), "You must enter a filename");
 }
 
 TEST_F(DesignerPages, ResyncRedrawsTheCurrentPage) {
   Peer.On(Wire().U16(3).U8(1).U8(1), Wire().U8(0));
-  D().RedrawButton->clicked();
+  ASSERT_TRUE(test::Press(D().RedrawButton));
   ExpectSent(Wire().U16(3).U8(1).U8(1));
   EXPECT_TRUE(Messages.empty());
 }
@@ -347,7 +356,7 @@ TEST_F(DesignerPages, LostConnectionLosesNoTypedTextSilently) {
   ASSERT_TRUE(PumpUntil([&] { return D().PageGrid.Editor() != nullptr; }));
   D().PageGrid.Editor()->Entry().set_text("Turbo");
   Peer.Expect(Wire().U16(3).U8(2).U8(1)).Drop();
-  D().RedrawButton->clicked();
+  ASSERT_TRUE(test::Press(D().RedrawButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Settle();
   EXPECT_EQ(Messages,
@@ -358,7 +367,7 @@ TEST_F(DesignerPages, LostConnectionLosesNoTypedTextSilently) {
 
 TEST_F(DesignerPages, LostPageListIsReportedOnce) {
   Peer.On(Wire().U16(13), test::Status()).Expect(test::PageListRequest()).Drop();
-  D().AddPageButton->clicked();
+  ASSERT_TRUE(test::Press(D().AddPageButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Settle();
   EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});

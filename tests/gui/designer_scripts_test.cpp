@@ -57,12 +57,19 @@ protected:
           EditorHighlighter = ScriptEditor->SynEdit1.Highlighter();
           auto Buffer = ScriptEditor->SynEdit1.View().get_buffer();
           Buffer->insert(Buffer->end(), Added);
-          (Ok ? ScriptEditor->OKButton : ScriptEditor->Button2)->clicked();
+          test::Press(Ok ? ScriptEditor->OKButton : ScriptEditor->Button2);
           return false;
         },
         10);
   }
   std::string LastLog() { return D().Memo1.Line(D().Memo1.Count() - 1); }
+  // Opens the scripts menu with its button and chooses Item.
+  void Choose(Gtk::MenuItem &Item) {
+    ASSERT_TRUE(test::Press(D().ScriptsMenuButton));
+    ASSERT_TRUE(Item.is_sensitive());
+    Item.activate();
+    D().ScriptsPopup.popdown();
+  }
 
   sigc::connection Shows, Answering;
   int EditorShown = 0;
@@ -225,7 +232,7 @@ TEST_P(PagesetScript, ConfirmedEditUploadsThenSendsTheSettings) {
   if (!C.After.empty())
     Peer.On(C.After, test::Status());
   AnswerEditor("");
-  Item().activate();
+  Choose(Item());
   ExpectSent(test::GetFileRequest(Remote) + test::PutFileRequest(Remote, C.Template) + C.Settings +
              C.After);
   ASSERT_EQ(Seen.size(), 1u);
@@ -241,7 +248,7 @@ TEST_P(PagesetScript, CancelledEditorSendsNothingMoreButKeepsTheName) {
   Inputs = {"new.pas"};
   Peer.On(test::GetFileRequest("c:\\scripts\\new.pas"), test::FileReply("begin end."));
   AnswerEditor("", false);
-  Item().activate();
+  Choose(Item());
   ExpectSent(test::GetFileRequest("c:\\scripts\\new.pas"));
   EXPECT_EQ(EditorText, "begin end.");
   PumpFor(100);
@@ -254,7 +261,7 @@ TEST_P(PagesetScript, CancelledEditorSendsNothingMoreButKeepsTheName) {
 
 TEST_P(PagesetScript, CancelledNameSendsNothing) {
   Answers = {false};
-  Item().activate();
+  Choose(Item());
   ExpectNothingSent();
   EXPECT_EQ(EditorShown, 0);
 }
@@ -264,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Items, PagesetScript, ::testing::ValuesIn(PagesetCases)
 
 TEST_F(DesignerScripts, PagesetFetchThatTheConnectionFailsOpensNoEditor) {
   Peer.Expect(test::GetFileRequest("c:\\scripts\\start.pas")).Drop();
-  D().StartupScriptItem.activate();
+  Choose(D().StartupScriptItem);
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Settle();
   EXPECT_EQ(EditorShown, 0);
@@ -276,7 +283,7 @@ TEST_F(DesignerScripts, FailedPagesetUploadSendsNoSettings) {
   Peer.On(test::GetFileRequest("c:\\scripts\\start.pas"), test::FileReply("begin end."))
       .Expect(test::PutFileRequest("c:\\scripts\\start.pas", "begin end.")).Drop();
   AnswerEditor("");
-  D().StartupScriptItem.activate();
+  Choose(D().StartupScriptItem);
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Settle();
   EXPECT_EQ(Messages, (std::vector<std::string>{"Specify Startup Script name",

@@ -144,7 +144,7 @@ TEST_F(DesignerWindow, ConnectionSwitchesItsControls) {
   D().NightMode->set_active(true);
 
   Peer.On(test::LogoutRequest(), test::Status());
-  MainForm->DisconnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   for (Gtk::Widget *W : Bound)
     EXPECT_FALSE(W->get_sensitive()) << W->get_name();
@@ -167,13 +167,13 @@ TEST_P(Reconnect, WhileVisibleReloadsEverything) {
   uint8_t Page = static_cast<uint8_t>(GetParam());
   Open(2);
   Peer.On(test::LogoutRequest(), test::Status());
-  MainForm->DisconnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
 
   Peer.On(test::VersionRequest(), test::VersionReply(7, "dash-2"));
   ScriptLoad(Page);
   ClickRow(0);
-  MainForm->ConnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->ConnectButton));
   ASSERT_TRUE(PumpUntil([&] { return D().GaugeGrid.RowCount() == 3; }));
   Settle();
   EXPECT_EQ(Peer.Connections(), 2);
@@ -190,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, Reconnect, ::testing::Values(2, 3));
 TEST_F(DesignerWindow, FailedVersionCheckWhileVisibleRunsTheLoadThatReportsIt) {
   Open(2);
   Peer.On(test::LogoutRequest(), test::Status());
-  MainForm->DisconnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Peer.On(test::VersionRequest(), test::VersionReply(6));
   ClickRow(0);
-  MainForm->ConnectButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->ConnectButton));
   ASSERT_TRUE(PumpUntil([&] { return Messages.size() == 2; }));
   Settle();
   EXPECT_EQ(Messages[1], "Unable to get the current page from the controller");
@@ -206,7 +206,7 @@ TEST_F(DesignerWindow, CurrentPageThatDoesNotArriveShowsItsMessageAndDisconnects
   Start();
   Connect();
   Peer.Expect(test::CurrentPageRequest()).Drop();
-  MainForm->ScreenDesignerButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->ScreenDesignerButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   Settle();
   EXPECT_EQ(Messages,
@@ -225,7 +225,7 @@ TEST_F(DesignerWindow, PageChangesOfTheControllerSelectThatPage) {
   ExpectNothingSent();
 
   ScriptLoad(1);
-  MainForm->ScreenDesignerButton->clicked();
+  ASSERT_TRUE(test::Press(MainForm->ScreenDesignerButton));
   ExpectSent(LoadRequests(1));
   std::string NameBefore = D().SavedPageName;
 
@@ -251,7 +251,7 @@ TEST_F(DesignerWindow, PageChangesOfTheControllerSelectThatPage) {
 
 TEST_F(DesignerWindow, ClearEmptiesOnlyTheLog) {
   Open();
-  D().Button3->clicked();
+  ASSERT_TRUE(test::Press(D().Button3));
   EXPECT_EQ(D().Memo1.Text(), "");
   EXPECT_EQ(D().PageGrid.RowCount(), 5);
   EXPECT_EQ(D().XMLList.Count(), 2);
@@ -259,7 +259,7 @@ TEST_F(DesignerWindow, ClearEmptiesOnlyTheLog) {
 
 TEST_F(DesignerWindow, ScriptsButtonOpensTheScriptsMenu) {
   Open();
-  D().ScriptsMenuButton->clicked();
+  ASSERT_TRUE(test::Press(D().ScriptsMenuButton));
   ASSERT_TRUE(PumpUntil([&] { return D().ScriptsPopup.get_visible(); }));
   D().ScriptsPopup.popdown();
 }

@@ -135,7 +135,7 @@ protected:
     Start();
     Connect();
     ScriptLoad(Page);
-    MainForm->ScreenDesignerButton->clicked();
+    ASSERT_TRUE(test::Press(MainForm->ScreenDesignerButton));
     ExpectSent(LoadRequests(Page));
   }
 
