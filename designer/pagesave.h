@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include "platform/form.h"
+#include "platform/progressbar.h"
 
 class TPageSaveForm : public kvx::TForm {
 public:
@@ -13,22 +14,11 @@ public:
 
   void Button1Click() { Close(); }
 
-  // The bar counts pages: position 0 to Max.
-  void SetProgressMax(int Max);
-  void SetProgressPosition(int Position);
-  int ProgressMax() const { return FMax; }
-  int ProgressPosition() const { return FPosition; }
-
   Gtk::Label *Label1;
   Gtk::Label *Label2;
-  Gtk::ProgressBar *ProgressBar1;
+  // Counts the pages saved.
+  kvx::TProgressBar ProgressBar1;
   Gtk::Button *Button1;
-
-private:
-  void ShowProgress();
-
-  int FMax = 100;
-  int FPosition = 0;
 };
 
 extern TPageSaveForm *PageSaveForm;

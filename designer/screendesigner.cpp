@@ -2,9 +2,11 @@
 // is shown, following the controller's page, the font upload and the log.
 #include "screendesigner.h"
 
+#include "app/backup.h"
 #include "app/commandqueue.h"
 #include "app/main.h"
 #include "platform/dialogs.h"
+#include "platform/localfile.h"
 #include "protocol/cmdthread.h"
 
 TScreenDesigner *ScreenDesigner = nullptr;
@@ -128,6 +130,7 @@ TScreenDesigner::TScreenDesigner()
       sigc::mem_fun(*this, &TScreenDesigner::ScriptsMenuButtonClick));
   AddFontButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TScreenDesigner::AddFontButtonClick));
+  BackupButton->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::BackupButtonClick));
   Button3->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::Button3Click));
 }
 
@@ -172,9 +175,9 @@ void TScreenDesigner::CurrentPageDone() {
 }
 
 void TScreenDesigner::FollowDevicePage(int Page) {
-  // A page the list does not have (it is out of date) is left alone.
-  if (PageGrid.RowCount() <= 1 || PageGrid.Row() == Page + 1 || Page < 0 ||
-      Page + 1 >= PageGrid.RowCount())
+  // Nothing happens before pages are listed, for the page already shown, or
+  // for a page the list does not have (it is out of date).
+  if (Page < 0 || Page >= PageGrid.RowCount() - 1 || PageGrid.Row() == Page + 1)
     return;
   CurrentPage = static_cast<uint8_t>(Page);
   ReselectPage = Page;
@@ -188,13 +191,41 @@ void TScreenDesigner::FollowDevicePage(int Page) {
   GaugeGridSelection(GaugeGrid.Col(), 1);
 }
 
+void TScreenDesigner::BackupButtonClick() { BackupForm->ShowModal(); }
+
 void TScreenDesigner::ScriptsMenuButtonClick() {
   ScriptsPopup.popup(0, gtk_get_current_event_time());
 }
 
-void TScreenDesigner::AddFontButtonClick() {}
+void TScreenDesigner::AddFontButtonClick() {
+  FontDialog.Filter = "Font Files (*.ttf)|*.ttf|";
+  if (!FontDialog.Execute())
+    return;
+  std::string RemoteName = "c:\\fonts\\" + Glib::path_get_basename(FontDialog.FileName);
+  // A file that cannot be read raises the file layer's error: nothing is sent.
+  FontData = kvx::ReadLocalFile(FontDialog.FileName);
+  SendCommand<TKVXPutFileCommand>([this] { FontSentDone(); }, RemoteName, FontData.data(),
+                                  static_cast<uint32_t>(FontData.size()));
+}
 
-void TScreenDesigner::FontSentDone() {}
+void TScreenDesigner::FontSentDone() {
+  std::unique_ptr<TKVXPutFileCommand> Command =
+      CommandThread->TakeCurrentCommand<TKVXPutFileCommand>();
+  if (!Command)
+    return;
+  if (!Command->CommandResult()) {
+    MainForm->DisconnectButtonClick();
+    kvx::ShowMessage("The connection to the server has been lost");
+  } else if (Command->Result() != 0) {
+    // The controller did not store the font; the connection is still in step.
+    kvx::ShowMessage("Unable to upload the font");
+  } else {
+    kvx::ShowMessage("Font sent successfully. Use its name without the extension in the font "
+                     "attribute");
+  }
+  Command.reset();
+  FontData = std::string();
+}
 
 void TScreenDesigner::EndCellEdits() {
   for (kvx::TStringGrid *Grid : {&PageGrid, &GaugeGrid, &PropertyGrid})

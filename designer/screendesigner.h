@@ -18,6 +18,7 @@
 #include <gtkmm.h>
 
 #include "platform/combobox.h"
+#include "platform/filedialogs.h"
 #include "platform/form.h"
 #include "platform/listbox.h"
 #include "platform/memo.h"
@@ -39,6 +40,7 @@ public:
   // The page the controller now shows; nothing happens while no page rows are loaded.
   void FollowDevicePage(int Page);
 
+  void BackupButtonClick();
   void ScriptsMenuButtonClick();
   void AddFontButtonClick();
   void FontSentDone();
@@ -179,6 +181,7 @@ public:
   Gtk::MenuItem StartupScriptItem;
   Gtk::MenuItem GlobalScriptItem;
   Gtk::MenuItem DataRowScriptItem;
+  kvx::TOpenDialog FontDialog;
 
   // State shared by the designer's operations.
   uint8_t CurrentPage = 0;
@@ -196,6 +199,7 @@ public:
   std::string SavedPageScript;
   bool ScriptIsFile = false;
   std::string ScriptText;
+  // The font file being uploaded, until its reply arrived.
   std::string FontData;
 
   // Page sets.

@@ -105,8 +105,8 @@ void TScreenDesigner::SaveAsButtonClick() {
       NewCommand<TKVXSaveXMLCommand>(SaveFileName, PageCount);
   SavingCommand = Command.get();
   PageSaveForm->Label1->set_text("Saving Page:");
-  PageSaveForm->SetProgressMax(PageCount);
-  PageSaveForm->SetProgressPosition(0);
+  PageSaveForm->ProgressBar1.SetMax(PageCount);
+  PageSaveForm->ProgressBar1.SetPosition(0);
   Command->ProgressFunction = [this] { PageSavedProgress(); };
   // One save at a time: the next may start once this one's reply arrived.
   SaveAsButton->set_sensitive(false);
@@ -124,7 +124,7 @@ void TScreenDesigner::PageSavedProgress() {
   int Row = Page + 1;
   PageSaveForm->Label2->set_text(
       Row >= 1 && Row < PageGrid.RowCount() ? kvx::DisplayText(PageGrid.Cells(1, Row)) : "");
-  PageSaveForm->SetProgressPosition(Row);
+  PageSaveForm->ProgressBar1.SetPosition(Row);
   Memo1.Add("Page " + Command->ProgressValue + " saved");
   kvx::ProcessMessages();
 }

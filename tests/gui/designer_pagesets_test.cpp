@@ -114,11 +114,11 @@ TEST_F(DesignerPagesets, SaveShowsEachPageAndAppendsTheNewName) {
   Peer.Expect(SaveRequest("new.xml")).Reply(Wire().U8(0)).Reply(Wire().U8(0)).Gate()
       .Reply(Wire().U8(0).U8(0).U8(0));
   ASSERT_TRUE(test::Press(D().SaveAsButton));
-  ASSERT_TRUE(PumpUntil([] { return PageSaveForm->ProgressPosition() == 2; }));
+  ASSERT_TRUE(PumpUntil([] { return PageSaveForm->ProgressBar1.Position() == 2; }));
   EXPECT_TRUE(PageSaveForm->Visible());
   EXPECT_EQ(PageSaveForm->Label1->get_text(), "Saving Page:");
   EXPECT_EQ(PageSaveForm->Label2->get_text(), "*Main"); // as the grid shows it
-  EXPECT_EQ(PageSaveForm->ProgressMax(), 4);
+  EXPECT_EQ(PageSaveForm->ProgressBar1.Max(), 4);
   // A second save cannot start, nor the window close, while this one runs.
   EXPECT_FALSE(D().SaveAsButton->get_sensitive());
   EXPECT_FALSE(PageSaveForm->Button1->get_sensitive());
@@ -130,7 +130,7 @@ TEST_F(DesignerPagesets, SaveShowsEachPageAndAppendsTheNewName) {
   EXPECT_EQ(Seen[0].Value, "street.xml");
   EXPECT_EQ(PageSaveForm->Label1->get_text(), "Saved to c:\\pagesxml\\new.xml");
   EXPECT_EQ(PageSaveForm->Label2->get_text(), "");
-  EXPECT_EQ(PageSaveForm->ProgressPosition(), 4);
+  EXPECT_EQ(PageSaveForm->ProgressBar1.Position(), 4);
   EXPECT_EQ(D().XMLList.Items(),
             (std::vector<std::string>{"Race.xml", "street.xml", "new.xml"}));
   std::vector<std::string> Log;

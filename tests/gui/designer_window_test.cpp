@@ -1,5 +1,10 @@
 #include "designerfixture.h"
 
+#include <cstdio>
+
+#include "app/backup.h"
+#include "platform/filedialogs.h"
+
 namespace {
 
 using test::Bytes;
@@ -262,6 +267,100 @@ TEST_F(DesignerWindow, ScriptsButtonOpensTheScriptsMenu) {
   ASSERT_TRUE(test::Press(D().ScriptsMenuButton));
   ASSERT_TRUE(PumpUntil([&] { return D().ScriptsPopup.get_visible(); }));
   D().ScriptsPopup.popdown();
+}
+
+TEST_F(DesignerWindow, BackupButtonOpensTheBackupWindow) {
+  Open();
+  bool WasModal = false;
+  sigc::connection Closing = Glib::signal_timeout().connect(
+      [&] {
+        if (!BackupForm->InModalLoop())
+          return true;
+        WasModal = true;
+        test::Press(BackupForm->CancelButton);
+        return false;
+      },
+      10);
+  ASSERT_TRUE(test::Press(D().BackupButton));
+  Closing.disconnect();
+  EXPECT_TRUE(WasModal);
+  EXPECT_FALSE(BackupForm->Visible());
+}
+
+// The font upload, by what becomes of the upload.
+struct FontCase {
+  const char *Name;
+  std::function<void(test::FakeController &, const Bytes &)> Peer;
+  std::vector<std::string> Messages;
+  bool Connected;
+};
+
+const Bytes FontBytes("\0\1ttf-data\xff", 11);
+const Bytes FontUpload = test::PutFileRequest("c:\\fonts\\Digital.ttf", FontBytes);
+
+const FontCase FontCases[] = {
+    {"stored", [](test::FakeController &P, const Bytes &R) { P.On(R, test::Status(0)); },
+     {"Font sent successfully. Use its name without the extension in the font attribute"}, true},
+    {"not_stored", [](test::FakeController &P, const Bytes &R) { P.On(R, test::Status(1)); },
+     {"Unable to upload the font"}, true},
+    {"connection_lost", [](test::FakeController &P, const Bytes &R) { P.Expect(R).Drop(); },
+     {"The connection to the server has been lost"}, false},
+};
+
+class FontUploads : public test::DesignerFixture, public ::testing::WithParamInterface<FontCase> {
+protected:
+  void TearDown() override {
+    kvx::SetOpenDialogAnswerer(nullptr);
+    std::remove(FontPath.c_str());
+    DesignerFixture::TearDown();
+  }
+  std::string FontPath;
+};
+
+TEST_P(FontUploads, SendTheChosenFileUnderTheFontsFolder) {
+  Open();
+  Messages.clear();
+  FontPath = Dir + "/Digital.ttf";
+  FILE *F = std::fopen(FontPath.c_str(), "wb");
+  std::fwrite(FontBytes.data(), 1, FontBytes.size(), F);
+  std::fclose(F);
+  std::string Filter;
+  kvx::SetOpenDialogAnswerer([&](kvx::TOpenDialog &Dialog) {
+    Filter = Dialog.Filter;
+    Dialog.FileName = FontPath;
+    return true;
+  });
+  GetParam().Peer(Peer, FontUpload);
+  ASSERT_TRUE(test::Press(D().AddFontButton));
+  ExpectSent(FontUpload);
+  ASSERT_TRUE(PumpUntil([&] { return !Messages.empty(); }));
+  Settle();
+  EXPECT_EQ(Filter, "Font Files (*.ttf)|*.ttf|");
+  EXPECT_EQ(Messages, GetParam().Messages);
+  EXPECT_EQ(MainForm->Connected, GetParam().Connected);
+  EXPECT_TRUE(D().FontData.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FontUploads, ::testing::ValuesIn(FontCases),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+TEST_F(DesignerWindow, FontCancelledOrUnreadableSendsNothing) {
+  Open();
+  Messages.clear();
+  bool Choose = false;
+  kvx::SetOpenDialogAnswerer([&](kvx::TOpenDialog &Dialog) {
+    Dialog.FileName = Dir + "/missing.ttf";
+    return Choose;
+  });
+  ASSERT_TRUE(test::Press(D().AddFontButton));
+  Choose = true;
+  ASSERT_TRUE(test::Press(D().AddFontButton));
+  kvx::SetOpenDialogAnswerer(nullptr);
+  ExpectNothingSent();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Kind, kvx::TDialogKind::Error);
+  EXPECT_NE(Seen[0].Text.find("missing.ttf"), std::string::npos) << Seen[0].Text;
+  EXPECT_TRUE(MainForm->Connected);
 }
 
 // Saves a picture of the designer at its default size when KVX_SCREENSHOT_DIR
