@@ -199,7 +199,7 @@ void TScreenDesigner::ScriptsMenuButtonClick() {
 
 void TScreenDesigner::AddFontButtonClick() {
   FontDialog.Filter = "Font Files (*.ttf)|*.ttf|";
-  if (!FontDialog.Execute())
+  if (!FontDialog.Execute(&Window()))
     return;
   std::string RemoteName = "c:\\fonts\\" + Glib::path_get_basename(FontDialog.FileName);
   // A file that cannot be read raises the file layer's error: nothing is sent.

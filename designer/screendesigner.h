@@ -18,7 +18,7 @@
 #include <gtkmm.h>
 
 #include "platform/combobox.h"
-#include "platform/filedialogs.h"
+#include "platform/filedialog.h"
 #include "platform/form.h"
 #include "platform/listbox.h"
 #include "platform/memo.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/backup.h"
-#include "platform/filedialogs.h"
+#include "platform/filedialog.h"
 
 namespace {
 
