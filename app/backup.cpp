@@ -8,6 +8,7 @@
 
 #include "app/commandqueue.h"
 #include "app/main.h"
+#include "designer/screendesigner.h"
 #include "platform/dialogs.h"
 #include "platform/textcodec.h"
 #include "protocol/cmdthread.h"
@@ -79,10 +80,6 @@ bool ReplaceFile(const std::string &Path, const char *Data, std::size_t Size, st
   return false;
 }
 
-// The number of page sets in the screen designer's list, which sizes the bar
-// until the first listing is answered. The designer keeps no such list yet.
-int DesignerPageSetCount() { return 0; }
-
 const char *const FailedText =
     "The backup may have failed to transfer one or more files. Please try again.";
 
@@ -133,7 +130,7 @@ void TBackupForm::CancelButtonClick() { Close(); }
 void TBackupForm::BackupButtonClick() {
   if (FRunning)
     return;
-  ProgressBar1.SetMax(DesignerPageSetCount());
+  ProgressBar1.SetMax(ScreenDesigner->XMLList.Count());
   ProgressBar1.SetPosition(0);
   std::string Folder = TargetFolder();
   struct stat Info;

@@ -365,6 +365,8 @@ TEST_F(BackupWindow, SecondPressDuringARunDoesNothing) {
 }
 
 TEST_F(BackupWindow, InvalidTargetFolderFetchesNothing) {
+  // The designer's page sets size the bar before anything is fetched.
+  ScreenDesigner->XMLList.SetItems({"a.xml", "b.xml", "c.xml"});
   WriteFile(Target + "/plain", "not a folder");
   ASSERT_EQ(::symlink(Target.c_str(), (Target + "/link").c_str()), 0);
   for (std::string Folder : {Target + "/missing", Target + "/plain", std::string()}) {
@@ -374,6 +376,7 @@ TEST_F(BackupWindow, InvalidTargetFolderFetchesNothing) {
     ASSERT_TRUE(test::Press(BackupForm->BackupButton));
     EXPECT_EQ(Messages, std::vector<std::string>{"Please choose a valid folder"});
     EXPECT_TRUE(BackupForm->Visible());
+    EXPECT_EQ(BackupForm->ProgressBar1.Max(), 3);
   }
   test::PumpFor(100);
   ExpectSent();
