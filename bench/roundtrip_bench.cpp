@@ -1,102 +1,128 @@
-// One minimal request/reply through the command thread and the GUI hand-over,
-// against the same bytes exchanged directly on a raw socket with the same peer.
+// The smallest command there is (request the current page: 2 bytes out, 1 byte
+// back), queued from the GUI thread, run by the command thread and handed back
+// to the GUI thread's main loop, against the same bytes exchanged on a plain
+// blocking socket. Both talk to a minimal echo peer, so the peer's own cost is
+// as small as it can be and the same for both.
 #include "bench.h"
+#include "loopback.h"
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <glib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "platform/guihandover.h"
 #include "protocol/cmdthread.h"
-#include "support/fakecontroller.h"
-#include "support/probecommand.h"
 
 namespace {
 
-constexpr int RoundTrips = 5000;
+constexpr int RoundTrips = 2000;
+constexpr int WarmUp = 2;
+constexpr int Count = 15;
+constexpr double Aim = 1.5;
 
-const test::Bytes Request = test::Wire().U16(1).Str("");
-const test::Bytes Answer = test::Wire().Str("").U8(0);
+const unsigned char Request[2] = {KVXCMD_REQUEST_CURRENT_PAGE, 0};
 
-void Script(test::FakeController &Peer) {
-  for (int I = 0; I < RoundTrips; ++I)
-    Peer.On(Request, Answer);
+void Echo(int H) {
+  unsigned char In[sizeof Request];
+  const unsigned char Page = 3;
+  while (bench::RecvAll(H, In, sizeof In) && bench::SendAll(H, &Page, 1)) {
+  }
 }
 
-double RawRoundTrips() {
-  test::FakeController Peer;
-  Script(Peer);
-  int H = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  A.sin_port = htons(Peer.Port());
-  ::connect(H, reinterpret_cast<sockaddr *>(&A), sizeof A);
-  int One = 1;
-  ::setsockopt(H, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
-  double S = bench::Seconds([&] {
-    char Buffer[16];
-    for (int I = 0; I < RoundTrips; ++I) {
-      ::send(H, Request.data(), Request.size(), 0);
-      std::size_t Got = 0;
-      while (Got < Answer.size()) {
-        ssize_t N = ::recv(H, Buffer + Got, Answer.size() - Got, 0);
-        if (N <= 0)
-          return;
-        Got += static_cast<std::size_t>(N);
-      }
-    }
+double Raw(int H) {
+  return bench::Seconds([&] {
+    unsigned char Page;
+    for (int I = 0; I < RoundTrips; ++I)
+      if (!bench::SendAll(H, Request, sizeof Request) || !bench::RecvAll(H, &Page, 1))
+        throw std::runtime_error("raw round trip failed");
   });
-  ::close(H);
-  return S;
 }
 
+// Each reply handler queues the next command, as a window's handler does.
 struct Chain {
   TSocketPtr Socket;
-  int Left = RoundTrips;
-  GMainLoop *Loop;
+  GMainLoop *Loop = nullptr;
+  int Left = 0;
+  bool Failed = false;
+
   void Next() {
-    auto *C = new test::TProbeCommand(Socket, 1);
+    auto C = std::make_unique<TKVXGetCurrentPageCommand>(Socket);
     C->GUICallback = [this] {
-      CommandThread->TakeCurrentCommand<test::TProbeCommand>();
-      if (--Left == 0)
+      auto Done = CommandThread->TakeCurrentCommand<TKVXGetCurrentPageCommand>();
+      if (!Done->CommandResult() || Done->CurrentPage != 3) {
+        Failed = true;
         g_main_loop_quit(Loop);
-      else
+      } else if (--Left == 0) {
+        g_main_loop_quit(Loop);
+      } else {
         Next();
+      }
     };
-    CommandThread->QueueCommand(C);
+    CommandThread->QueueCommand(std::move(C));
   }
 };
 
-double CommandThreadRoundTrips() {
-  test::FakeController Peer;
-  Script(Peer);
-  auto *Handover = new kvx::GuiHandover; // this thread acts as the GUI thread
-  CommandThread->SetSynchronizer(Handover);
-  Chain C;
-  C.Socket = std::make_shared<kvx::TcpClient>();
-  C.Socket->Connect("127.0.0.1", Peer.PortText(), 2000);
-  C.Loop = g_main_loop_new(nullptr, false);
+double ThroughTheThread(Chain &C) {
+  C.Left = RoundTrips;
   double S = bench::Seconds([&] {
     C.Next();
     g_main_loop_run(C.Loop);
   });
-  g_main_loop_unref(C.Loop);
-  CommandThread->SetSynchronizer(nullptr);
-  delete Handover;
+  if (C.Failed)
+    throw std::runtime_error("command round trip failed");
   return S;
 }
 
-bench::Register RoundTrip("roundtrip: command thread with hand-over vs raw socket", [] {
-  double Raw = RawRoundTrips();
-  double Thread = CommandThreadRoundTrips();
-  std::printf("raw socket:     %8.0f round trips/s\n", RoundTrips / Raw);
-  std::printf("command thread: %8.0f round trips/s\n", RoundTrips / Thread);
-  std::printf("cost ratio (command thread / raw): %.2fx\n", Thread / Raw);
-});
+// The same command run directly, without the thread and the hand-over.
+double Direct(const TSocketPtr &Socket) {
+  return bench::Seconds([&] {
+    for (int I = 0; I < RoundTrips; ++I) {
+      TKVXGetCurrentPageCommand C(Socket);
+      if (!C.Execute())
+        throw std::runtime_error("direct round trip failed");
+    }
+  });
+}
+
+TSocketPtr Connect(const bench::LoopbackPeer &Peer) {
+  auto S = std::make_shared<kvx::TcpClient>();
+  if (!S->Connect("127.0.0.1", Peer.PortText(), 2000))
+    throw std::runtime_error("command connect failed");
+  return S;
+}
+
+void Run() {
+  bench::LoopbackPeer Peer(Echo);
+  int RawSocket = bench::ConnectLoopback(Peer.Port());
+  // This thread is the GUI thread: it runs the main loop that serves the hand-over.
+  kvx::GuiHandover Handover;
+  CommandThread->SetSynchronizer(&Handover);
+  Chain C;
+  C.Socket = Connect(Peer);
+  C.Loop = g_main_loop_new(nullptr, false);
+  TSocketPtr DirectSocket = Connect(Peer);
+
+  std::printf("  %d round trips a sample, %d pairs after %d warm-up pairs\n", RoundTrips, Count,
+              WarmUp);
+  auto Threaded = bench::RunPairs([&] { return Raw(RawSocket); },
+                                  [&] { return ThroughTheThread(C); }, WarmUp, Count);
+  bench::Report("through the command thread", Threaded, Aim, "/s", RoundTrips);
+  // Where the cost lies: the protocol layer alone, for comparison.
+  auto Alone = bench::RunPairs([&] { return Raw(RawSocket); },
+                               [&] { return Direct(DirectSocket); }, WarmUp, Count);
+  bench::Report("command run directly (no thread)", Alone, 0, "/s", RoundTrips);
+
+  CommandThread->SetSynchronizer(nullptr);
+  g_main_loop_unref(C.Loop);
+  C.Socket->CloseSocket();
+  DirectSocket->CloseSocket();
+  ::close(RawSocket);
+}
+
+bench::Register RoundTrip("round trip: command through the command thread and the GUI hand-over "
+                          "vs a plain socket, both against a minimal echo peer",
+                          Run);
 
 } // namespace

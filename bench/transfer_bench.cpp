@@ -1,21 +1,19 @@
-// File download and upload through the commands, against the same bytes moved
-// over a plain POSIX socket in the same run, with the same loopback peer.
+// A 64 MiB file downloaded and uploaded through the commands, against the same
+// bytes moved over a plain socket into and out of plain memory, both with the
+// same minimal peer. Everything the caller pays is inside the timing: the
+// command's construction, its buffers and any copy of the caller's bytes.
 #include "bench.h"
+#include "loopback.h"
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <malloc.h>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,134 +22,14 @@
 namespace {
 
 constexpr std::size_t FileSize = 64u << 20;
-constexpr int Rounds = 5;
+constexpr int WarmUp = 1;
+constexpr int Count = 8;
+// Throughput at least 0.9 of the limit's.
+constexpr double Aim = 1 / 0.9;
 const char *const RemoteName = "c:\\exports\\bench.bin";
-
-bool RecvAll(int H, void *Data, std::size_t N) {
-  char *P = static_cast<char *>(Data);
-  while (N > 0) {
-    ssize_t Got = ::recv(H, P, N, 0);
-    if (Got <= 0)
-      return false;
-    P += Got;
-    N -= static_cast<std::size_t>(Got);
-  }
-  return true;
-}
-
-bool SendAll(int H, const void *Data, std::size_t N) {
-  const char *P = static_cast<const char *>(Data);
-  while (N > 0) {
-    ssize_t Sent = ::send(H, P, N, MSG_NOSIGNAL);
-    if (Sent <= 0)
-      return false;
-    P += Sent;
-    N -= static_cast<std::size_t>(Sent);
-  }
-  return true;
-}
 
 uint32_t Le32(const unsigned char *B) {
   return uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24;
-}
-
-// Plays the controller for codes 7 and 8 on every connection it accepts, one
-// at a time: the download reply is prepared once and sent with one send, the
-// upload is drained in 1 MiB reads.
-class TransferPeer {
-public:
-  explicit TransferPeer(const std::string &File) {
-    FDownload.resize(4);
-    uint32_t Size = static_cast<uint32_t>(File.size());
-    for (int I = 0; I < 4; ++I)
-      FDownload[I] = static_cast<char>((Size >> (8 * I)) & 0xFF);
-    FDownload += File;
-    FDownload.push_back('\0');
-
-    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FListener, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0 ||
-        ::listen(FListener, 4) < 0)
-      throw std::runtime_error("bench peer cannot listen");
-    socklen_t Len = sizeof A;
-    ::getsockname(FListener, reinterpret_cast<sockaddr *>(&A), &Len);
-    FPort = ntohs(A.sin_port);
-    FThread = std::thread([this] { Serve(); });
-  }
-  ~TransferPeer() {
-    FStopping = true;
-    ::shutdown(FListener, SHUT_RDWR);
-    FThread.join();
-    ::close(FListener);
-  }
-  uint16_t Port() const { return FPort; }
-  uint64_t Uploaded() const { return FUploaded.load(); }
-
-private:
-  void Serve() {
-    std::vector<char> Scratch(1 << 20);
-    while (!FStopping) {
-      int H = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (H < 0)
-        return;
-      int One = 1;
-      ::setsockopt(H, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
-      for (;;) {
-        unsigned char Head[4];
-        if (!RecvAll(H, Head, 4))
-          break;
-        uint16_t Code = uint16_t(Head[0] | Head[1] << 8);
-        std::size_t NameLength = Head[2] | Head[3] << 8;
-        if (!RecvAll(H, Scratch.data(), NameLength))
-          break;
-        if (Code == KVXCMD_GET_FILE) {
-          if (!SendAll(H, FDownload.data(), FDownload.size()))
-            break;
-        } else if (Code == KVXCMD_PUT_FILE) {
-          unsigned char SizeBytes[4];
-          if (!RecvAll(H, SizeBytes, 4))
-            break;
-          std::size_t Left = Le32(SizeBytes);
-          bool Ok = true;
-          while (Ok && Left > 0) {
-            ssize_t Got = ::recv(H, Scratch.data(), std::min(Left, Scratch.size()), 0);
-            Ok = Got > 0;
-            if (Ok)
-              Left -= static_cast<std::size_t>(Got);
-          }
-          FUploaded += Le32(SizeBytes) - Left;
-          char Status = 0;
-          if (!Ok || !SendAll(H, &Status, 1))
-            break;
-        } else {
-          break;
-        }
-      }
-      ::close(H);
-    }
-  }
-
-  std::string FDownload;
-  int FListener = -1;
-  uint16_t FPort = 0;
-  std::atomic<bool> FStopping{false};
-  std::atomic<uint64_t> FUploaded{0};
-  std::thread FThread;
-};
-
-int RawConnect(uint16_t Port) {
-  int H = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  A.sin_port = htons(Port);
-  if (::connect(H, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0)
-    throw std::runtime_error("raw connect failed");
-  int One = 1;
-  ::setsockopt(H, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
-  return H;
 }
 
 std::string RequestHead(uint16_t Code) {
@@ -160,106 +38,164 @@ std::string RequestHead(uint16_t Code) {
   return Request.Data();
 }
 
-TSocketPtr CommandConnect(uint16_t Port) {
-  auto S = std::make_shared<kvx::TcpClient>();
-  if (!S->Connect("127.0.0.1", std::to_string(Port), 2000))
-    throw std::runtime_error("command connect failed");
-  return S;
-}
+// Plays the controller for codes 7 and 8 as cheaply as it can: the download
+// reply is prepared once and sent with one send, an upload is drained in 1 MiB
+// reads into the same scratch memory.
+class TransferPeer {
+public:
+  explicit TransferPeer(const std::string &File)
+      : FDownload(DownloadReply(File)), FPeer([this](int H) { Serve(H); }) {}
+  uint16_t Port() const { return FPeer.Port(); }
+  std::string PortText() const { return FPeer.PortText(); }
 
-// Raw download: the same request, then receive into a buffer sized up front.
-double RawDownload(uint16_t Port, const std::string &Expected) {
-  int H = RawConnect(Port);
-  std::string Head = RequestHead(KVXCMD_GET_FILE);
-  std::string Data;
+private:
+  static std::string DownloadReply(const std::string &File) {
+    std::string Reply;
+    for (int I = 0; I < 4; ++I)
+      Reply.push_back(static_cast<char>((File.size() >> (8 * I)) & 0xFF));
+    return Reply + File + '\0';
+  }
+
+  void Serve(int H) {
+    std::vector<char> Scratch(1 << 20);
+    for (;;) {
+      unsigned char Head[4];
+      if (!bench::RecvAll(H, Head, 4))
+        return;
+      uint16_t Code = uint16_t(Head[0] | Head[1] << 8);
+      std::size_t NameLength = Head[2] | Head[3] << 8;
+      if (!bench::RecvAll(H, Scratch.data(), NameLength))
+        return;
+      if (Code == KVXCMD_GET_FILE) {
+        if (!bench::SendAll(H, FDownload.data(), FDownload.size()))
+          return;
+      } else if (Code == KVXCMD_PUT_FILE) {
+        unsigned char SizeBytes[4];
+        if (!bench::RecvAll(H, SizeBytes, 4))
+          return;
+        std::size_t Left = Le32(SizeBytes);
+        while (Left > 0) {
+          ssize_t Got = ::recv(H, Scratch.data(), std::min(Left, Scratch.size()), 0);
+          if (Got <= 0)
+            return;
+          Left -= static_cast<std::size_t>(Got);
+        }
+        const char Status = 0;
+        if (!bench::SendAll(H, &Status, 1))
+          return;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string FDownload;
+  bench::LoopbackPeer FPeer; // last: its threads use the members above
+};
+
+struct Connections {
+  int Raw;
+  TSocketPtr Command;
+};
+
+// Limit: the request, then the bytes received straight into a block of the
+// announced size.
+double RawDownload(int H, const std::string &Expected) {
+  const std::string Head = RequestHead(KVXCMD_GET_FILE);
+  char *Data = nullptr;
+  std::size_t Size = 0;
+  char Status = 1;
   double T = bench::Seconds([&] {
-    SendAll(H, Head.data(), Head.size());
     unsigned char SizeBytes[4];
-    RecvAll(H, SizeBytes, 4);
-    Data.resize(Le32(SizeBytes));
-    RecvAll(H, &Data[0], Data.size());
-    char Status;
-    RecvAll(H, &Status, 1);
+    if (!bench::SendAll(H, Head.data(), Head.size()) || !bench::RecvAll(H, SizeBytes, 4))
+      return;
+    Size = Le32(SizeBytes);
+    Data = static_cast<char *>(std::malloc(Size));
+    if (Data && bench::RecvAll(H, Data, Size))
+      bench::RecvAll(H, &Status, 1);
   });
-  ::close(H);
-  if (Data != Expected)
-    throw std::runtime_error("raw download corrupted");
+  bool Same = Data && Status == 0 && Size == Expected.size() &&
+              std::memcmp(Data, Expected.data(), Size) == 0;
+  std::free(Data);
+  if (!Same)
+    throw std::runtime_error("raw download failed");
   return T;
 }
 
-double CommandDownload(uint16_t Port, const std::string &Expected) {
-  auto S = CommandConnect(Port);
-  TKVXGetFileCommand C(S, RemoteName);
-  double T = bench::Seconds([&] { C.Execute(); });
-  if (!C.CommandResult() || C.Data != Expected)
+double CommandDownload(const TSocketPtr &Socket, const std::string &Expected) {
+  std::unique_ptr<TKVXGetFileCommand> C;
+  double T = bench::Seconds([&] {
+    C = std::make_unique<TKVXGetFileCommand>(Socket, RemoteName);
+    C->Execute();
+  });
+  if (!C->CommandResult() || C->Data != Expected)
     throw std::runtime_error("command download failed");
   return T;
 }
 
-double RawUpload(uint16_t Port, const std::string &File) {
-  int H = RawConnect(Port);
+// Limit: the request head with the size, then the caller's bytes as they are.
+double RawUpload(int H, const std::string &Bytes) {
   std::string Head = RequestHead(KVXCMD_PUT_FILE);
-  uint32_t Size = static_cast<uint32_t>(File.size());
   for (int I = 0; I < 4; ++I)
-    Head.push_back(static_cast<char>((Size >> (8 * I)) & 0xFF));
+    Head.push_back(static_cast<char>((Bytes.size() >> (8 * I)) & 0xFF));
   char Status = 1;
   double T = bench::Seconds([&] {
-    SendAll(H, Head.data(), Head.size());
-    SendAll(H, File.data(), File.size());
-    RecvAll(H, &Status, 1);
+    if (bench::SendAll(H, Head.data(), Head.size()) &&
+        bench::SendAll(H, Bytes.data(), Bytes.size()))
+      bench::RecvAll(H, &Status, 1);
   });
-  ::close(H);
   if (Status != 0)
     throw std::runtime_error("raw upload failed");
   return T;
 }
 
-// The transfer alone is timed, as for the raw socket; the copy that the
-// command takes of the caller's bytes when it is built is timed apart.
-double CommandUpload(uint16_t Port, const std::string &File, double &CopySeconds) {
-  auto S = CommandConnect(Port);
+// Moved: a caller that built the bytes for the upload (an editor's text)
+// hands them over. The caller's block is made before the timing, on both sides.
+double MovedUpload(const TSocketPtr &Socket, const std::string &File) {
+  std::string Bytes = File;
   std::unique_ptr<TKVXPutFileCommand> C;
-  CopySeconds = bench::Seconds([&] {
-    C = std::make_unique<TKVXPutFileCommand>(S, RemoteName, File.data(),
-                                             static_cast<uint32_t>(File.size()));
+  double T = bench::Seconds([&] {
+    C = std::make_unique<TKVXPutFileCommand>(Socket, RemoteName, std::move(Bytes));
+    C->Execute();
   });
-  double T = bench::Seconds([&] { C->Execute(); });
-  if (!C->CommandResult())
-    throw std::runtime_error("command upload failed");
+  if (!C->CommandResult() || C->Result() != 0)
+    throw std::runtime_error("moved upload failed");
   return T;
 }
 
-double MBps(double Seconds) { return FileSize / Seconds / 1e6; }
-
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V[V.size() / 2];
+double RawUploadOfOwnBlock(int H, const std::string &File) {
+  std::string Bytes = File;
+  return RawUpload(H, Bytes);
 }
 
-void Report(const char *What, const std::vector<double> &Raw, const std::vector<double> &Command) {
-  double R = Median(Raw), C = Median(Command);
-  std::printf("  %-9s raw %6.0f MB/s   command %6.0f MB/s   ratio %.2fx\n", What, MBps(R),
-              MBps(C), R / C);
+// Copied: a caller that keeps its bytes; the command's copy is timed.
+double CopiedUpload(const TSocketPtr &Socket, const std::string &File) {
+  std::unique_ptr<TKVXPutFileCommand> C;
+  double T = bench::Seconds([&] {
+    C = std::make_unique<TKVXPutFileCommand>(Socket, RemoteName, File.data(),
+                                             static_cast<uint32_t>(File.size()));
+    C->Execute();
+  });
+  if (!C->CommandResult() || C->Result() != 0)
+    throw std::runtime_error("copied upload failed");
+  return T;
 }
 
-void Pass(TransferPeer &Peer, const std::string &File) {
-  std::vector<double> Raw, Command, Copy;
-  for (int I = 0; I < Rounds; ++I) {
-    Raw.push_back(RawDownload(Peer.Port(), File));
-    Command.push_back(CommandDownload(Peer.Port(), File));
-  }
-  Report("download", Raw, Command);
-  Raw.clear();
-  Command.clear();
-  for (int I = 0; I < Rounds; ++I) {
-    Raw.push_back(RawUpload(Peer.Port(), File));
-    double CopySeconds = 0;
-    Command.push_back(CommandUpload(Peer.Port(), File, CopySeconds));
-    Copy.push_back(CopySeconds);
-  }
-  Report("upload", Raw, Command);
-  std::printf("  (upload's own copy at construction: %.1f ms, %.0f MB/s)\n", Median(Copy) * 1e3,
-              MBps(Median(Copy)));
+void Pass(const Connections &Link, const std::string &File) {
+  const double MB = FileSize / 1e6;
+  bench::Report("download",
+                bench::RunPairs([&] { return RawDownload(Link.Raw, File); },
+                                [&] { return CommandDownload(Link.Command, File); }, WarmUp,
+                                Count),
+                Aim, "MB/s", MB);
+  bench::Report("upload, bytes moved in",
+                bench::RunPairs([&] { return RawUploadOfOwnBlock(Link.Raw, File); },
+                                [&] { return MovedUpload(Link.Command, File); }, WarmUp, Count),
+                Aim, "MB/s", MB);
+  bench::Report("upload, bytes copied (caller keeps)",
+                bench::RunPairs([&] { return RawUpload(Link.Raw, File); },
+                                [&] { return CopiedUpload(Link.Command, File); }, WarmUp, Count),
+                0, "MB/s", MB);
 }
 
 void Run() {
@@ -267,22 +203,31 @@ void Run() {
   for (std::size_t I = 0; I < File.size(); ++I)
     File[I] = static_cast<char>((I * 2654435761u) >> 13);
   TransferPeer Peer(File);
-  std::printf("%zu MiB over loopback, medians of %d interleaved rounds (MB = 10^6 bytes)\n",
-              FileSize >> 20, Rounds);
-  // Default malloc hands every 64 MiB buffer out as fresh pages; on a VM whose
+  Connections Link;
+  Link.Raw = bench::ConnectLoopback(Peer.Port());
+  Link.Command = std::make_shared<kvx::TcpClient>();
+  if (!Link.Command->Connect("127.0.0.1", Peer.PortText(), 2000))
+    throw std::runtime_error("command connect failed");
+
+  std::printf("  %zu MiB over loopback (MB = 10^6 bytes), %d pairs after %d warm-up pair;\n"
+              "  aim: throughput at least 0.9 of the limit's, a cost of at most 1/0.9 = %.2f\n",
+              FileSize >> 20, Count, WarmUp, Aim);
+  // Default malloc hands every large block out as fresh pages; on a VM whose
   // host backs guest memory lazily their first touch dominates both sides.
-  std::printf("fresh pages for every buffer (default malloc):\n");
-  Pass(Peer, File);
+  std::printf(" fresh pages for every block (default malloc):\n");
+  Pass(Link, File);
   // Freed memory kept in the heap: the steady state of a long-running program.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-  std::printf("reused heap pages:\n");
-  Pass(Peer, File);
-  if (Peer.Uploaded() != uint64_t(4) * Rounds * FileSize)
-    std::printf("upload byte count mismatch: %llu\n",
-                static_cast<unsigned long long>(Peer.Uploaded()));
+  std::printf(" reused heap pages:\n");
+  Pass(Link, File);
+
+  Link.Command->CloseSocket();
+  ::close(Link.Raw);
 }
 
-bench::Register TransferBench("transfer", Run);
+bench::Register TransferBench("transfer: 64 MiB download and upload through the commands vs a "
+                              "plain socket, both against a minimal peer",
+                              Run);
 
 } // namespace

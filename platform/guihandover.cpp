@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <glib.h>
 #include <mutex>
 
@@ -22,23 +23,92 @@ struct PendingCall {
   std::atomic<bool> FinishedFlag{false};
 };
 
-gboolean RunPendingCall(gpointer Data) {
-  auto *P = static_cast<PendingCall *>(Data);
+void Run(PendingCall &P) {
   try {
-    (*P->Call)();
+    (*P.Call)();
   } catch (...) {
     GuiHandover::ReportException(std::current_exception());
   }
-  std::lock_guard<std::mutex> Guard(P->Lock);
-  P->Finished = true;
-  P->FinishedFlag.store(true, std::memory_order_release);
-  P->Done.notify_one();
-  return G_SOURCE_REMOVE;
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  P.Finished = true;
+  P.FinishedFlag.store(true, std::memory_order_release);
+  P.Done.notify_one();
 }
 
 } // namespace
 
-GuiHandover::GuiHandover() : FGuiThread(std::this_thread::get_id()) {}
+// One event source, attached once to the GUI thread's main context, runs the
+// waiting calls. A worker queues its call and wakes the context; it never
+// takes the context's own lock, which the GUI thread needs to wake up, so the
+// two threads do not meet on it. The source may recurse: a call that runs a
+// modal dialog's loop does not hold up the calls of other workers.
+class GuiHandover::Calls {
+public:
+  Calls() {
+    static GSourceFuncs Funcs = {&Prepare, &Check, &Dispatch, nullptr, nullptr, nullptr};
+    FSource = reinterpret_cast<Source *>(g_source_new(&Funcs, sizeof(Source)));
+    FSource->Owner = this;
+    g_source_set_priority(&FSource->Base, G_PRIORITY_DEFAULT);
+    g_source_set_can_recurse(&FSource->Base, TRUE);
+    FContext = g_main_context_ref(g_main_context_default());
+    g_source_attach(&FSource->Base, FContext);
+  }
+  ~Calls() {
+    g_source_destroy(&FSource->Base);
+    g_source_unref(&FSource->Base);
+    g_main_context_unref(FContext);
+  }
+
+  void Queue(PendingCall &P) {
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      FWaiting.push_back(&P);
+      FCount.fetch_add(1, std::memory_order_release);
+    }
+    g_main_context_wakeup(FContext);
+  }
+
+private:
+  struct Source {
+    GSource Base;
+    Calls *Owner;
+  };
+
+  bool Ready() const { return FCount.load(std::memory_order_acquire) > 0; }
+
+  static gboolean Prepare(GSource *S, gint *Timeout) {
+    *Timeout = -1;
+    return reinterpret_cast<Source *>(S)->Owner->Ready();
+  }
+  static gboolean Check(GSource *S) { return reinterpret_cast<Source *>(S)->Owner->Ready(); }
+  // One call per dispatch, in the order queued: the GUI thread's other events
+  // get their turn between calls, as they did between idle callbacks.
+  static gboolean Dispatch(GSource *S, GSourceFunc, gpointer) {
+    Calls *Self = reinterpret_cast<Source *>(S)->Owner;
+    PendingCall *P = nullptr;
+    {
+      std::lock_guard<std::mutex> Guard(Self->FLock);
+      if (!Self->FWaiting.empty()) {
+        P = Self->FWaiting.front();
+        Self->FWaiting.pop_front();
+        Self->FCount.fetch_sub(1, std::memory_order_release);
+      }
+    }
+    if (P)
+      Run(*P);
+    return G_SOURCE_CONTINUE;
+  }
+
+  Source *FSource = nullptr;
+  GMainContext *FContext = nullptr;
+  std::mutex FLock;
+  std::deque<PendingCall *> FWaiting;
+  std::atomic<int> FCount{0};
+};
+
+GuiHandover::GuiHandover() : FGuiThread(std::this_thread::get_id()), FCalls(new Calls) {}
+
+GuiHandover::~GuiHandover() = default;
 
 void GuiHandover::Synchronize(const std::function<void()> &Call) {
   if (std::this_thread::get_id() == FGuiThread) {
@@ -51,7 +121,7 @@ void GuiHandover::Synchronize(const std::function<void()> &Call) {
   }
   PendingCall P;
   P.Call = &Call;
-  g_idle_add_full(G_PRIORITY_DEFAULT, &RunPendingCall, &P, nullptr);
+  FCalls->Queue(P);
   // Most handlers are short: a brief spin saves a sleep and a wake-up.
   auto SpinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
   while (!P.FinishedFlag.load(std::memory_order_acquire) &&

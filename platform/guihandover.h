@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "../protocol/cmdthread.h"
@@ -13,8 +14,13 @@ namespace kvx {
 
 class GuiHandover : public TSynchronizer {
 public:
-  // Must be created in the GUI thread, after the toolkit was initialised.
+  // Must be created in the GUI thread, after the toolkit was initialised, and
+  // destroyed there once no worker can call any more.
   GuiHandover();
+  ~GuiHandover() override;
+  GuiHandover(const GuiHandover &) = delete;
+  GuiHandover &operator=(const GuiHandover &) = delete;
+
   // Runs Call in the GUI thread and returns after it ran. Called from the
   // GUI thread itself it runs Call directly, so it can never wait on itself.
   void Synchronize(const std::function<void()> &Call) override;
@@ -23,8 +29,11 @@ public:
   static void SetExceptionHandler(std::function<void(std::exception_ptr)> Handler);
   static void ReportException(std::exception_ptr Error);
 
+  class Calls; // the calls waiting for the GUI thread
+
 private:
   std::thread::id FGuiThread;
+  std::unique_ptr<Calls> FCalls;
 };
 
 } // namespace kvx

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +164,7 @@ bool TcpClient::Connect(const std::string &Host, const std::string &Port, int Ti
     return false;
   }
   FLastError = 0;
+  FReceiveTimeoutMs = -1;
   FClosed.store(false);
   FUnusable.store(false);
   return true;
@@ -171,6 +173,9 @@ bool TcpClient::Connect(const std::string &Host, const std::string &Port, int Ti
 void TcpClient::Adopt(int Handle) {
   CloseSocket();
   FHandle = Handle;
+  // Receives block, bounded by the socket's time-out.
+  ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL, 0) & ~O_NONBLOCK);
+  FReceiveTimeoutMs = -1;
   FLastError = 0;
   FClosed.store(false);
   FUnusable.store(false);
@@ -204,36 +209,41 @@ std::size_t TcpClient::TakeBuffered(char *Data, std::size_t Length) {
   return N;
 }
 
-bool TcpClient::Fill(int TimeoutMs) {
-  FBegin = FEnd = 0;
+std::size_t TcpClient::Receive(char *Data, std::size_t Length, int TimeoutMs) {
+  // One blocking receive bounded by the socket's own time-out: a reply costs
+  // one system call, where a wait and then a receive cost two.
+  TimeoutMs = std::max(TimeoutMs, 1);
   for (;;) {
     if (FHandle < 0) {
       FLastError = ENOTCONN;
-      return false;
+      return 0;
     }
-    int W = WaitFor(FHandle, POLLIN, TimeoutMs);
-    if (W == 0) {
-      FLastError = TimeoutError;
-      return false;
+    if (TimeoutMs != FReceiveTimeoutMs) {
+      timeval T{TimeoutMs / 1000, (TimeoutMs % 1000) * 1000};
+      if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVTIMEO, &T, sizeof T) < 0) {
+        FLastError = errno;
+        return 0;
+      }
+      FReceiveTimeoutMs = TimeoutMs;
     }
-    if (W < 0) {
-      FLastError = errno;
-      return false;
-    }
-    ssize_t N = ::recv(FHandle, FBuffer.get(), BufferSize, 0);
-    if (N < 0) {
-      if (errno == EINTR || errno == EAGAIN)
-        continue;
-      FLastError = errno;
-      return false;
-    }
+    ssize_t N = ::recv(FHandle, Data, Length, 0);
+    if (N > 0)
+      return static_cast<std::size_t>(N);
     if (N == 0) {
       FLastError = ECONNRESET;
-      return false;
+      return 0;
     }
-    FEnd = static_cast<std::size_t>(N);
-    return true;
+    if (errno == EINTR)
+      continue;
+    FLastError = errno == EAGAIN || errno == EWOULDBLOCK ? TimeoutError : errno;
+    return 0;
   }
+}
+
+bool TcpClient::Fill(int TimeoutMs) {
+  FBegin = 0;
+  FEnd = Receive(FBuffer.get(), BufferSize, TimeoutMs);
+  return FEnd > 0;
 }
 
 std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs) {
@@ -243,19 +253,11 @@ std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutM
   while (Got < Length) {
     if (Length - Got >= BufferSize) {
       // Large blocks go straight into the caller's memory.
-      if (FHandle < 0 || WaitFor(FHandle, POLLIN, TimeoutMs) <= 0) {
-        FLastError = FHandle < 0 ? ENOTCONN : TimeoutError;
+      std::size_t N = Receive(P + Got, Length - Got, TimeoutMs);
+      if (N == 0)
         break;
-      }
-      ssize_t N = ::recv(FHandle, P + Got, Length - Got, 0);
-      if (N > 0) {
-        Got += static_cast<std::size_t>(N);
-        continue;
-      }
-      if (N < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      FLastError = N == 0 ? ECONNRESET : errno;
-      break;
+      Got += N;
+      continue;
     }
     if (!Fill(TimeoutMs))
       break;
@@ -264,15 +266,15 @@ std::size_t TcpClient::RecvBufferEx(void *Data, std::size_t Length, int TimeoutM
   return Got;
 }
 
-std::size_t TcpClient::RecvAvailable(void *Data, std::size_t Length) {
+std::size_t TcpClient::RecvSome(void *Data, std::size_t Length, int TimeoutMs) {
   char *P = static_cast<char *>(Data);
+  FLastError = 0;
   std::size_t Got = TakeBuffered(P, Length);
-  if (FHandle < 0 || Got == Length)
-    return Got;
-  ssize_t N;
-  do
-    N = ::recv(FHandle, P + Got, Length - Got, MSG_DONTWAIT);
-  while (N < 0 && errno == EINTR);
+  if (Got == 0)
+    return Receive(P, Length, TimeoutMs); // straight into the caller's memory
+  ssize_t N = Got < Length && FHandle >= 0
+                  ? ::recv(FHandle, P + Got, Length - Got, MSG_DONTWAIT)
+                  : 0;
   return Got + (N > 0 ? static_cast<std::size_t>(N) : 0);
 }
 

@@ -1,5 +1,5 @@
 // TCP client connection to a controller: blocking sends, receives bounded by
-// poll time-outs that restart whenever data arrives.
+// time-outs that restart whenever data arrives.
 #pragma once
 
 #include <atomic>
@@ -41,8 +41,10 @@ public:
   // Receives exactly Length bytes. Each wait for more data is bounded by TimeoutMs
   // and starts again when data arrives. Returns how many bytes arrived.
   std::size_t RecvBufferEx(void *Data, std::size_t Length, int TimeoutMs);
-  // Takes whatever of up to Length bytes is already waiting, without blocking.
-  std::size_t RecvAvailable(void *Data, std::size_t Length);
+  // Receives what arrives of up to Length bytes within one wait of at most
+  // TimeoutMs (none when bytes are already buffered). Returns how many bytes
+  // arrived; 0 when the wait ran out or the connection failed.
+  std::size_t RecvSome(void *Data, std::size_t Length, int TimeoutMs);
 
   int LastError() const { return FLastError; }
   std::string ErrorText() const;
@@ -60,6 +62,9 @@ public:
   bool Unusable() const { return FUnusable.load(); }
 
 private:
+  // Receives up to Length bytes within one wait of at most TimeoutMs; 0 on
+  // time-out or error, with LastError set.
+  std::size_t Receive(char *Data, std::size_t Length, int TimeoutMs);
   // Waits up to TimeoutMs and refills the receive buffer; false on time-out or error.
   bool Fill(int TimeoutMs);
   std::size_t TakeBuffered(char *Data, std::size_t Length);
@@ -70,6 +75,7 @@ private:
   std::unique_ptr<char[]> FBuffer{new char[BufferSize]};
   std::size_t FBegin = 0, FEnd = 0;
   int FLastError = 0;
+  int FReceiveTimeoutMs = -1; // as set on the socket; -1 not yet set
   std::atomic<bool> FClosed{true};
   std::atomic<bool> FUnusable{false};
 };

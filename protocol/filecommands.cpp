@@ -1,6 +1,7 @@
 #include "filecommands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -52,7 +53,16 @@ TKVXPutFileCommand::TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName
     : TKVXCommand(std::move(Socket)), RemoteName(std::move(RemoteName)), Size(Size),
       Data(static_cast<const char *>(Data), Size) {}
 
+TKVXPutFileCommand::TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName,
+                                       std::string Data)
+    : TKVXCommand(std::move(Socket)), RemoteName(std::move(RemoteName)),
+      Size(static_cast<uint32_t>(Data.size())), Data(std::move(Data)) {}
+
 bool TKVXPutFileCommand::SendRequest() {
+  // The wire states the size in 32 bits: a larger block cannot be sent whole,
+  // and a wrong size would put the stream out of step, so nothing is sent.
+  if (Data.size() > UINT32_MAX)
+    return false;
   TRequest Request(KVXCMD_PUT_FILE);
   WriteSocketString(Request, RemoteName);
   // The size stated is always that of the bytes that follow.

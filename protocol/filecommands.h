@@ -33,6 +33,8 @@ class TKVXPutFileCommand : public TKVXCommand {
 public:
   // Copies the Size bytes at Data: the caller may change or free its buffer at once.
   TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName, const void *Data, uint32_t Size);
+  // Takes the bytes over without copying them, for a caller that no longer needs them.
+  TKVXPutFileCommand(TSocketPtr Socket, std::string RemoteName, std::string Data);
 
   std::string RemoteName;
   uint32_t Size = 0;

@@ -189,14 +189,9 @@ bool TKVXCommand::ReadBytes(void *Data, std::size_t Length, int Timeout) {
 }
 
 std::size_t TKVXCommand::ReceiveSome(void *Data, std::size_t Length, int Timeout) {
-  // One wait of at most Timeout; whatever arrives is accepted.
-  std::size_t Got = Socket->RecvBufferEx(Data, 1, ReplyTimeout(Timeout));
-  if (Got == 0) {
+  std::size_t Got = Socket->RecvSome(Data, Length, ReplyTimeout(Timeout));
+  if (Got == 0)
     AbandonConnection();
-    return 0;
-  }
-  if (Length > 1)
-    Got += Socket->RecvAvailable(static_cast<char *>(Data) + 1, Length - 1);
   return Got;
 }
 

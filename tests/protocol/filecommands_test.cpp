@@ -104,26 +104,45 @@ TEST_F(FileCommands, DownloadWithoutItsStatusFails) {
   EXPECT_EQ(C.Result(), 0);
 }
 
-TEST_F(FileCommands, UploadSendsNameSizeAndBytesAndKeepsItsStatus) {
-  for (uint8_t Status : {0, 3}) {
-    FakeController Fresh;
-    auto S = std::make_shared<kvx::TcpClient>();
-    ASSERT_TRUE(S->Connect("127.0.0.1", Fresh.PortText(), 2000));
-    Bytes Expected = Bytes("\x08\x00\x0d\x00", 4) + "c:\\config.txt" + Bytes("\x03\0\0\0abc", 7);
-    Fresh.On(Expected, Wire().U8(Status));
-    auto *Buffer = new std::string("abc");
-    TKVXPutFileCommand C(S, "c:\\config.txt", Buffer->data(), 3);
-    // The caller's buffer may change or go away at once.
-    (*Buffer)[0] = 'X';
-    delete Buffer;
-    EXPECT_TRUE(C.Execute()); // success means the status arrived, whatever it says
-    EXPECT_EQ(C.Result(), Status);
-    EXPECT_EQ(C.Size, 3u);
-    EXPECT_TRUE(Fresh.WaitDone());
-    for (const auto &E : Fresh.Errors())
-      ADD_FAILURE() << E;
+// The two ways a caller hands over the bytes: copied from a buffer it keeps
+// (and may change or free at once), or moved in from one it no longer needs.
+struct UploadCase {
+  const char *Name;
+  bool Moved;
+  uint8_t Status;
+};
+
+class Uploads : public FileCommands, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(Uploads, SendNameSizeAndBytesAndKeepTheStatus) {
+  const UploadCase &Case = GetParam();
+  // Larger than any string kept inside its own object, so a move keeps the block.
+  const std::string Content = Pattern(100 * 1024);
+  Peer.On(Wire().U16(8).Str("c:\\config.txt").File(Content), Wire().U8(Case.Status));
+  auto Caller = std::make_unique<std::string>(Content);
+  const char *Block = Caller->data();
+  std::unique_ptr<TKVXPutFileCommand> C;
+  if (Case.Moved) {
+    C = std::make_unique<TKVXPutFileCommand>(Socket, "c:\\config.txt", std::move(*Caller));
+    EXPECT_EQ(C->Data.data(), Block); // taken over, not copied
+  } else {
+    C = std::make_unique<TKVXPutFileCommand>(Socket, "c:\\config.txt", Caller->data(),
+                                             static_cast<uint32_t>(Caller->size()));
+    (*Caller)[0] = 'X';
   }
+  Caller.reset();
+  EXPECT_TRUE(C->Execute()); // success means the status arrived, whatever it says
+  EXPECT_EQ(C->Result(), Case.Status);
+  EXPECT_EQ(C->Size, Content.size());
+  EXPECT_TRUE(Peer.WaitDone());
 }
+
+INSTANTIATE_TEST_SUITE_P(Callers, Uploads,
+                         ::testing::Values(UploadCase{"CopiedAccepted", false, 0},
+                                           UploadCase{"CopiedRefused", false, 3},
+                                           UploadCase{"MovedAccepted", true, 0},
+                                           UploadCase{"MovedRefused", true, 3}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FileCommands, EmptyUploadSendsSizeZeroAndNothingAfter) {
   Peer.On(Wire().U16(8).Str("c:\\media\\a.bmp").U32(0), Wire().U8(0));

@@ -1,0 +1,96 @@
+#include "loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bench {
+
+bool SendAll(int Handle, const void *Data, std::size_t Length) {
+  const char *P = static_cast<const char *>(Data);
+  while (Length > 0) {
+    ssize_t Sent = ::send(Handle, P, Length, MSG_NOSIGNAL);
+    if (Sent <= 0)
+      return false;
+    P += Sent;
+    Length -= static_cast<std::size_t>(Sent);
+  }
+  return true;
+}
+
+bool RecvAll(int Handle, void *Data, std::size_t Length) {
+  char *P = static_cast<char *>(Data);
+  while (Length > 0) {
+    ssize_t Got = ::recv(Handle, P, Length, 0);
+    if (Got <= 0)
+      return false;
+    P += Got;
+    Length -= static_cast<std::size_t>(Got);
+  }
+  return true;
+}
+
+namespace {
+
+sockaddr_in Loopback(uint16_t Port) {
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = htons(Port);
+  return A;
+}
+
+void NoDelay(int Handle) {
+  int One = 1;
+  ::setsockopt(Handle, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
+}
+
+} // namespace
+
+int ConnectLoopback(uint16_t Port) {
+  int H = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in A = Loopback(Port);
+  if (H < 0 || ::connect(H, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0)
+    throw std::runtime_error("bench: cannot connect to the loopback peer");
+  NoDelay(H);
+  return H;
+}
+
+LoopbackPeer::LoopbackPeer(std::function<void(int Handle)> Serve) : FServe(std::move(Serve)) {
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in A = Loopback(0);
+  socklen_t Length = sizeof A;
+  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0 ||
+      ::listen(FListener, 8) < 0 ||
+      ::getsockname(FListener, reinterpret_cast<sockaddr *>(&A), &Length) < 0)
+    throw std::runtime_error("bench: the loopback peer cannot listen");
+  FPort = ntohs(A.sin_port);
+  FAcceptor = std::thread([this] { Accept(); });
+}
+
+LoopbackPeer::~LoopbackPeer() {
+  // Wakes the acceptor; the connection threads end when their clients close.
+  ::shutdown(FListener, SHUT_RDWR);
+  FAcceptor.join();
+  for (auto &T : FConnections)
+    T.join();
+  ::close(FListener);
+}
+
+void LoopbackPeer::Accept() {
+  for (;;) {
+    int H = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (H < 0)
+      return;
+    NoDelay(H);
+    FConnections.emplace_back([this, H] {
+      FServe(H);
+      ::close(H);
+    });
+  }
+}
+
+} // namespace bench

@@ -1,0 +1,41 @@
+// Plain POSIX sockets on 127.0.0.1 for the benchmarks' limits: the least a
+// client and a controller can do to move the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+bool SendAll(int Handle, const void *Data, std::size_t Length);
+bool RecvAll(int Handle, void *Data, std::size_t Length);
+// A connected client socket with Nagle off, as the toolkit's own.
+int ConnectLoopback(uint16_t Port);
+
+// A listener that serves each accepted connection on a thread of its own
+// until the client closes it.
+class LoopbackPeer {
+public:
+  explicit LoopbackPeer(std::function<void(int Handle)> Serve);
+  ~LoopbackPeer();
+  LoopbackPeer(const LoopbackPeer &) = delete;
+  LoopbackPeer &operator=(const LoopbackPeer &) = delete;
+
+  uint16_t Port() const { return FPort; }
+  std::string PortText() const { return std::to_string(FPort); }
+
+private:
+  void Accept();
+
+  std::function<void(int)> FServe;
+  int FListener = -1;
+  uint16_t FPort = 0;
+  std::thread FAcceptor;
+  std::vector<std::thread> FConnections;
+};
+
+} // namespace bench
