@@ -7,7 +7,9 @@
 namespace {
 // Largest chunk taken from the socket in one wait.
 constexpr std::size_t MaxReceiveChunk = 1 << 20;
-// First buffer step; later steps double what already arrived.
+// First buffer step; later steps make it four times what already arrived: a
+// step may copy what arrived, and few steps copy little, while the memory held
+// stays within four times the bytes that came.
 constexpr std::size_t FirstBufferStep = 64 << 10;
 } // namespace
 
@@ -28,7 +30,7 @@ bool TKVXGetFileCommand::ReadReply() {
   try {
     while (Received < Size) {
       if (Data.size() == Received) {
-        std::size_t Step = std::max<std::size_t>(Data.size(), FirstBufferStep);
+        std::size_t Step = std::max<std::size_t>(3 * Data.size(), FirstBufferStep);
         Data.resize(Received + std::min<std::size_t>(Step, Size - Received));
       }
       std::size_t Room = std::min(Data.size() - Received, MaxReceiveChunk);
