@@ -104,8 +104,9 @@ void Run() {
   C.Loop = g_main_loop_new(nullptr, false);
   TSocketPtr DirectSocket = Connect(Peer);
 
-  std::printf("  %d round trips a sample, %d pairs after %d warm-up pairs\n", RoundTrips, Count,
-              WarmUp);
+  std::printf("  %d round trips a sample, %d pairs after %d warm-up pairs;\n"
+              "  aim: a round trip at most %.1f times as long as on the plain socket.\n",
+              RoundTrips, Count, WarmUp, Aim);
   auto Threaded = bench::RunPairs([&] { return Raw(RawSocket); },
                                   [&] { return ThroughTheThread(C); }, WarmUp, Count);
   bench::Report("through the command thread", Threaded, Aim, "/s", RoundTrips);

@@ -192,7 +192,7 @@ void Pass(const Connections &Link, const std::string &File) {
                 bench::RunPairs([&] { return RawUploadOfOwnBlock(Link.Raw, File); },
                                 [&] { return MovedUpload(Link.Command, File); }, WarmUp, Count),
                 Aim, "MB/s", MB);
-  bench::Report("upload, bytes copied (caller keeps)",
+  bench::Report("upload, bytes copied in",
                 bench::RunPairs([&] { return RawUpload(Link.Raw, File); },
                                 [&] { return CopiedUpload(Link.Command, File); }, WarmUp, Count),
                 0, "MB/s", MB);
@@ -210,7 +210,9 @@ void Run() {
     throw std::runtime_error("command connect failed");
 
   std::printf("  %zu MiB over loopback (MB = 10^6 bytes), %d pairs after %d warm-up pair;\n"
-              "  aim: throughput at least 0.9 of the limit's, a cost of at most 1/0.9 = %.2f\n",
+              "  aim: throughput at least 0.9 of the limit's, a cost of at most 1/0.9 = %.2f.\n"
+              "  An upload's bytes are moved in by a caller that hands its block over, or\n"
+              "  copied in for one that keeps it (no aim: the price of keeping it).\n",
               FileSize >> 20, Count, WarmUp, Aim);
   // Default malloc hands every large block out as fresh pages; on a VM whose
   // host backs guest memory lazily their first touch dominates both sides.

@@ -112,7 +112,14 @@ struct UploadCase {
   uint8_t Status;
 };
 
-class Uploads : public FileCommands, public ::testing::WithParamInterface<UploadCase> {};
+class Uploads : public FileCommands, public ::testing::WithParamInterface<UploadCase> {
+protected:
+  // A success path with 100 KiB to match: the real time-outs, not shortened ones.
+  void SetUp() override {
+    FileCommands::SetUp();
+    SetReplyTimeoutScaleForTests(1.0);
+  }
+};
 
 TEST_P(Uploads, SendNameSizeAndBytesAndKeepTheStatus) {
   const UploadCase &Case = GetParam();
