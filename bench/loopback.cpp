@@ -50,14 +50,18 @@ void NoDelay(int Handle) {
 
 } // namespace
 
-int ConnectLoopback(uint16_t Port) {
-  int H = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+LoopbackClient::LoopbackClient(uint16_t Port)
+    : FHandle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in A = Loopback(Port);
-  if (H < 0 || ::connect(H, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0)
+  if (FHandle < 0 || ::connect(FHandle, reinterpret_cast<sockaddr *>(&A), sizeof A) < 0) {
+    if (FHandle >= 0)
+      ::close(FHandle);
     throw std::runtime_error("bench: cannot connect to the loopback peer");
-  NoDelay(H);
-  return H;
+  }
+  NoDelay(FHandle);
 }
+
+LoopbackClient::~LoopbackClient() { ::close(FHandle); }
 
 LoopbackPeer::LoopbackPeer(std::function<void(int Handle)> Serve) : FServe(std::move(Serve)) {
   FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -72,11 +76,15 @@ LoopbackPeer::LoopbackPeer(std::function<void(int Handle)> Serve) : FServe(std::
 }
 
 LoopbackPeer::~LoopbackPeer() {
-  // Wakes the acceptor; the connection threads end when their clients close.
+  // Wakes the acceptor, then every connection thread a client left open.
   ::shutdown(FListener, SHUT_RDWR);
   FAcceptor.join();
+  for (int H : FHandles)
+    ::shutdown(H, SHUT_RDWR);
   for (auto &T : FConnections)
     T.join();
+  for (int H : FHandles)
+    ::close(H);
   ::close(FListener);
 }
 
@@ -86,10 +94,8 @@ void LoopbackPeer::Accept() {
     if (H < 0)
       return;
     NoDelay(H);
-    FConnections.emplace_back([this, H] {
-      FServe(H);
-      ::close(H);
-    });
+    FHandles.push_back(H);
+    FConnections.emplace_back([this, H] { FServe(H); });
   }
 }
 

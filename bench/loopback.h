@@ -13,11 +13,21 @@ namespace bench {
 
 bool SendAll(int Handle, const void *Data, std::size_t Length);
 bool RecvAll(int Handle, void *Data, std::size_t Length);
-// A connected client socket with Nagle off, as the toolkit's own.
-int ConnectLoopback(uint16_t Port);
+// A client connection to 127.0.0.1 with Nagle off, as the toolkit's own.
+class LoopbackClient {
+public:
+  explicit LoopbackClient(uint16_t Port);
+  ~LoopbackClient();
+  LoopbackClient(const LoopbackClient &) = delete;
+  LoopbackClient &operator=(const LoopbackClient &) = delete;
+  int Handle() const { return FHandle; }
+
+private:
+  int FHandle;
+};
 
 // A listener that serves each accepted connection on a thread of its own
-// until the client closes it.
+// until the client closes it or the listener goes.
 class LoopbackPeer {
 public:
   explicit LoopbackPeer(std::function<void(int Handle)> Serve);
@@ -35,6 +45,7 @@ private:
   int FListener = -1;
   uint16_t FPort = 0;
   std::thread FAcceptor;
+  std::vector<int> FHandles;
   std::vector<std::thread> FConnections;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace bench {
 
@@ -55,6 +56,7 @@ void Report(const std::string &What, const Pairs &P, double Aim, const char *Uni
 
 // Runs every benchmark, or those whose name contains the first argument.
 int main(int argc, char **argv) {
+  bool Failed = false;
   std::printf("cost = toolkit time / limit time for the same work, taken pair by pair\n"
               "(above 1 is slower); min/median/max over the pairs, the aim is on the median.\n");
   for (auto &E : bench::Registry()) {
@@ -62,7 +64,12 @@ int main(int argc, char **argv) {
       continue;
     std::printf("== %s\n", E.Name.c_str());
     std::fflush(stdout);
-    E.Run();
+    try {
+      E.Run();
+    } catch (const std::exception &X) {
+      std::printf("  failed: %s\n", X.what());
+      Failed = true;
+    }
   }
-  return 0;
+  return Failed ? 1 : 0;
 }

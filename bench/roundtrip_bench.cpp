@@ -10,7 +10,6 @@
 #include <glib.h>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "platform/guihandover.h"
 #include "protocol/cmdthread.h"
@@ -93,33 +92,36 @@ TSocketPtr Connect(const bench::LoopbackPeer &Peer) {
   return S;
 }
 
+// This thread is the GUI thread: it runs the main loop that serves the hand-over.
+struct GuiThread {
+  kvx::GuiHandover Handover;
+  GMainLoop *Loop = g_main_loop_new(nullptr, false);
+  GuiThread() { CommandThread->SetSynchronizer(&Handover); }
+  ~GuiThread() {
+    CommandThread->SetSynchronizer(nullptr);
+    g_main_loop_unref(Loop);
+  }
+};
+
 void Run() {
   bench::LoopbackPeer Peer(Echo);
-  int RawSocket = bench::ConnectLoopback(Peer.Port());
-  // This thread is the GUI thread: it runs the main loop that serves the hand-over.
-  kvx::GuiHandover Handover;
-  CommandThread->SetSynchronizer(&Handover);
+  bench::LoopbackClient RawSocket(Peer.Port());
+  GuiThread Gui;
   Chain C;
   C.Socket = Connect(Peer);
-  C.Loop = g_main_loop_new(nullptr, false);
+  C.Loop = Gui.Loop;
   TSocketPtr DirectSocket = Connect(Peer);
 
   std::printf("  %d round trips a sample, %d pairs after %d warm-up pairs;\n"
               "  aim: a round trip at most %.1f times as long as on the plain socket.\n",
               RoundTrips, Count, WarmUp, Aim);
-  auto Threaded = bench::RunPairs([&] { return Raw(RawSocket); },
+  auto Threaded = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
                                   [&] { return ThroughTheThread(C); }, WarmUp, Count);
   bench::Report("through the command thread", Threaded, Aim, "/s", RoundTrips);
   // Where the cost lies: the protocol layer alone, for comparison.
-  auto Alone = bench::RunPairs([&] { return Raw(RawSocket); },
+  auto Alone = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
                                [&] { return Direct(DirectSocket); }, WarmUp, Count);
   bench::Report("command run directly (no thread)", Alone, 0, "/s", RoundTrips);
-
-  CommandThread->SetSynchronizer(nullptr);
-  g_main_loop_unref(C.Loop);
-  C.Socket->CloseSocket();
-  DirectSocket->CloseSocket();
-  ::close(RawSocket);
 }
 
 bench::Register RoundTrip("round trip: command through the command thread and the GUI hand-over "

@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "protocol/kvxprotocol.h"
@@ -94,7 +93,7 @@ private:
 };
 
 struct Connections {
-  int Raw;
+  int Raw; // the limit's
   TSocketPtr Command;
 };
 
@@ -203,8 +202,9 @@ void Run() {
   for (std::size_t I = 0; I < File.size(); ++I)
     File[I] = static_cast<char>((I * 2654435761u) >> 13);
   TransferPeer Peer(File);
+  bench::LoopbackClient Raw(Peer.Port());
   Connections Link;
-  Link.Raw = bench::ConnectLoopback(Peer.Port());
+  Link.Raw = Raw.Handle();
   Link.Command = std::make_shared<kvx::TcpClient>();
   if (!Link.Command->Connect("127.0.0.1", Peer.PortText(), 2000))
     throw std::runtime_error("command connect failed");
@@ -223,9 +223,6 @@ void Run() {
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
   std::printf(" reused heap pages:\n");
   Pass(Link, File);
-
-  Link.Command->CloseSocket();
-  ::close(Link.Raw);
 }
 
 bench::Register TransferBench("transfer: 64 MiB download and upload through the commands vs a "

@@ -1,13 +1,13 @@
 // Patching a 32 MiB kernel image with a new boot logo (zipping the bitmap,
 // finding the marker, writing a synced temporary and renaming it) against cp
-// of the same image, measured side by side in rounds of one run each.
-#include <algorithm>
-#include <chrono>
+// of the same image.
+#include "../bench.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -21,8 +21,9 @@ namespace {
 constexpr std::size_t KernelSize = 32u << 20;
 constexpr std::size_t MarkerAt = 16u << 20;
 constexpr uint32_t Capacity = 4u << 20;
-constexpr int WarmUp = 2;
-constexpr int Rounds = 11;
+constexpr int WarmUp = 1;
+constexpr int Count = 9;
+constexpr double Aim = 2;
 
 void PutLe32(std::string &B, std::size_t At, uint32_t V) {
   for (int I = 0; I < 4; ++I)
@@ -56,22 +57,12 @@ void WriteFile(const std::string &Path, const std::string &Bytes) {
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
-template <class F> double Seconds(F &&Body) {
-  auto Start = std::chrono::steady_clock::now();
-  Body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-} // namespace
-
-int main() {
+void Run() {
   std::string Base = Glib::get_tmp_dir() + "/kvxpatchbenchXXXXXX";
   std::vector<char> Template(Base.begin(), Base.end());
   Template.push_back('\0');
-  if (!::mkdtemp(Template.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
+  if (!::mkdtemp(Template.data()))
+    throw std::runtime_error("bench: cannot make a temporary folder");
   std::string Folder = Template.data();
   std::string Kernel = Folder + "/kernel.img";
   std::string Copy = Folder + "/copy.img";
@@ -81,53 +72,38 @@ int main() {
 
   // The first press zips the bitmap; a second one takes the archive it made.
   auto Patch = [&](const std::string &From) {
-    std::string Image = From;
-    if (!PatchBootImage(Kernel, Image, [](const std::string &) {})) {
-      std::fprintf(stderr, "patch refused\n");
-      std::exit(1);
-    }
+    return bench::Seconds([&] {
+      std::string Image = From;
+      if (!PatchBootImage(Kernel, Image, [](const std::string &) {}))
+        throw std::runtime_error("patch refused");
+    });
   };
-  std::string Archive = Folder + "/logo.zip";
   auto Cp = [&] {
-    int Status = -1;
-    Glib::spawn_sync("", std::vector<std::string>{"cp", Kernel, Copy}, Glib::SPAWN_SEARCH_PATH,
-                     Glib::SlotSpawnChildSetup(), nullptr, nullptr, &Status);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-      std::fprintf(stderr, "cp failed\n");
-      std::exit(1);
-    }
+    return bench::Seconds([&] {
+      int Status = -1;
+      Glib::spawn_sync("", std::vector<std::string>{"cp", Kernel, Copy}, Glib::SPAWN_SEARCH_PATH,
+                       Glib::SlotSpawnChildSetup(), nullptr, nullptr, &Status);
+      if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        throw std::runtime_error("cp failed");
+    });
   };
-  const std::function<void()> Runs[] = {Cp, [&] { Patch(Bitmap); }, [&] { Patch(Archive); }};
-  const char *const Names[] = {"cp", "patch, bitmap zipped", "patch, ready archive"};
-  const int Kinds = 3;
 
-  for (int I = 0; I < WarmUp; ++I)
-    for (const auto &Run : Runs)
-      Run();
-  std::vector<double> Times[Kinds], Ratios[Kinds];
-  for (int I = 0; I < Rounds; ++I) {
-    double T[Kinds];
-    // The order turns each round, so none always finds a warmer cache.
-    for (int J = 0; J < Kinds; ++J) {
-      int K = (I + J) % Kinds;
-      T[K] = Seconds(Runs[K]);
-    }
-    for (int K = 0; K < Kinds; ++K) {
-      Times[K].push_back(T[K]);
-      Ratios[K].push_back(T[K] / T[0]);
-    }
-  }
-  std::printf("== boot image patch of a 32 MiB kernel against cp (%d rounds, in %s)\n", Rounds,
-              Folder.c_str());
-  for (int K = 0; K < Kinds; ++K) {
-    std::sort(Times[K].begin(), Times[K].end());
-    std::sort(Ratios[K].begin(), Ratios[K].end());
-    std::printf("%-22s median %7.1f ms", Names[K], Times[K][Rounds / 2] * 1e3);
-    if (K > 0)
-      std::printf("   ratio to cp: min %.2f  median %.2f  max %.2f", Ratios[K].front(),
-                  Ratios[K][Rounds / 2], Ratios[K].back());
-    std::printf("\n");
-  }
+  std::printf("  %zu MiB image (MB = 10^6 bytes), %d pairs after %d warm-up pair;\n"
+              "  aim: a patch at most %.0f times as long as cp of the image.\n",
+              KernelSize >> 20, Count, WarmUp, Aim);
+  const double MB = KernelSize / 1e6;
+  bench::Report("patch, bitmap zipped first",
+                bench::RunPairs(Cp, [&] { return Patch(Bitmap); }, WarmUp, Count), Aim, "MB/s",
+                MB);
+  std::string Archive = Folder + "/logo.zip";
+  bench::Report("patch, archive ready",
+                bench::RunPairs(Cp, [&] { return Patch(Archive); }, WarmUp, Count), Aim, "MB/s",
+                MB);
   std::filesystem::remove_all(Folder);
-  return 0;
 }
+
+bench::Register BootPatch("boot image patch: a kernel image given a new boot logo vs cp of the "
+                          "same image",
+                          Run);
+
+} // namespace
