@@ -6,10 +6,16 @@
 #include "bench.h"
 #include "loopback.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <glib.h>
 #include <memory>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/guihandover.h"
 #include "protocol/cmdthread.h"
@@ -85,6 +91,58 @@ double Direct(const TSocketPtr &Socket) {
   });
 }
 
+// The least that any synchronous hand-over costs: the plain exchange, then a
+// wake of a thread asleep in poll and a spin until it answered. No toolkit.
+class Sleeper {
+public:
+  Sleeper() : FThread([this] { Serve(); }) {}
+  ~Sleeper() {
+    FStop = true;
+    Wake();
+    FThread.join();
+    ::close(FEvent);
+  }
+  // Wakes the thread and waits until it answered.
+  void HandOver() {
+    long N = ++FAsked;
+    Wake();
+    while (FAnswered.load(std::memory_order_acquire) != N)
+      std::this_thread::yield();
+  }
+
+private:
+  void Wake() {
+    uint64_t One = 1;
+    if (::write(FEvent, &One, sizeof One) < 0)
+      throw std::runtime_error("bench: eventfd write failed");
+  }
+  void Serve() {
+    while (!FStop) {
+      pollfd P{FEvent, POLLIN, 0};
+      ::poll(&P, 1, -1);
+      uint64_t Count;
+      if (::read(FEvent, &Count, sizeof Count) > 0)
+        FAnswered.store(FAsked.load(), std::memory_order_release);
+    }
+  }
+
+  int FEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::atomic<long> FAsked{0}, FAnswered{0};
+  std::atomic<bool> FStop{false};
+  std::thread FThread; // last: it uses the members above
+};
+
+double RawWithHandOver(int H, Sleeper &Gui) {
+  return bench::Seconds([&] {
+    unsigned char Page;
+    for (int I = 0; I < RoundTrips; ++I) {
+      if (!bench::SendAll(H, Request, sizeof Request) || !bench::RecvAll(H, &Page, 1))
+        throw std::runtime_error("raw round trip failed");
+      Gui.HandOver();
+    }
+  });
+}
+
 TSocketPtr Connect(const bench::LoopbackPeer &Peer) {
   auto S = std::make_shared<kvx::TcpClient>();
   if (!S->Connect("127.0.0.1", Peer.PortText(), 2000))
@@ -122,6 +180,13 @@ void Run() {
   auto Alone = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
                                [&] { return Direct(DirectSocket); }, WarmUp, Count);
   bench::Report("command run directly (no thread)", Alone, 0, "/s", RoundTrips);
+  // The floor under the aim on this machine.
+  Sleeper Other;
+  bench::LoopbackClient FloorSocket(Peer.Port());
+  auto Floor = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
+                               [&] { return RawWithHandOver(FloorSocket.Handle(), Other); },
+                               WarmUp, Count);
+  bench::Report("plain socket + bare thread wake-up", Floor, 0, "/s", RoundTrips);
 }
 
 bench::Register RoundTrip("round trip: command through the command thread and the GUI hand-over "

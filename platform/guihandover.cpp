@@ -15,12 +15,14 @@ namespace {
 std::mutex HandlerLock;
 std::function<void(std::exception_ptr)> ExceptionHandler;
 
+// Lives on the waiting worker's stack. Released is the GUI thread's last touch
+// of it: a worker that has seen it may return and free it.
 struct PendingCall {
   const std::function<void()> *Call;
   std::mutex Lock;
   std::condition_variable Done;
   bool Finished = false;
-  std::atomic<bool> FinishedFlag{false};
+  std::atomic<bool> Released{false};
 };
 
 void Run(PendingCall &P) {
@@ -29,10 +31,12 @@ void Run(PendingCall &P) {
   } catch (...) {
     GuiHandover::ReportException(std::current_exception());
   }
-  std::lock_guard<std::mutex> Guard(P.Lock);
-  P.Finished = true;
-  P.FinishedFlag.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    P.Finished = true;
+  }
   P.Done.notify_one();
+  P.Released.store(true, std::memory_order_release);
 }
 
 } // namespace
@@ -122,13 +126,21 @@ void GuiHandover::Synchronize(const std::function<void()> &Call) {
   PendingCall P;
   P.Call = &Call;
   FCalls->Queue(P);
-  // Most handlers are short: a brief spin saves a sleep and a wake-up.
+  // Most handlers are short: a brief spin saves a sleep and a wake-up, and
+  // the lock the GUI thread still holds for a sleeper is never waited for.
   auto SpinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-  while (!P.FinishedFlag.load(std::memory_order_acquire) &&
+  while (!P.Released.load(std::memory_order_acquire) &&
          std::chrono::steady_clock::now() < SpinUntil)
     std::this_thread::yield();
-  std::unique_lock<std::mutex> Guard(P.Lock);
-  P.Done.wait(Guard, [&P] { return P.Finished; });
+  if (P.Released.load(std::memory_order_acquire))
+    return;
+  {
+    std::unique_lock<std::mutex> Guard(P.Lock);
+    P.Done.wait(Guard, [&P] { return P.Finished; });
+  }
+  // Woken, the GUI thread is a few instructions from its last touch of P.
+  while (!P.Released.load(std::memory_order_acquire))
+    std::this_thread::yield();
 }
 
 void GuiHandover::SetExceptionHandler(std::function<void(std::exception_ptr)> Handler) {
