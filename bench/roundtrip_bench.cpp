@@ -7,13 +7,12 @@
 #include "loopback.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <glib.h>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -92,15 +91,24 @@ double Direct(const TSocketPtr &Socket) {
 }
 
 // The least that any synchronous hand-over costs: the plain exchange, then a
-// wake of a thread asleep in poll and a spin until it answered. No toolkit.
+// byte through a pipe to a thread asleep in poll and a spin until it answered.
+// No toolkit.
 class Sleeper {
 public:
-  Sleeper() : FThread([this] { Serve(); }) {}
+  Sleeper() {
+    int Ends[2];
+    if (::pipe2(Ends, O_NONBLOCK | O_CLOEXEC) < 0)
+      throw std::runtime_error("bench: cannot make a pipe");
+    FReadEnd = Ends[0];
+    FWriteEnd = Ends[1];
+    FThread = std::thread([this] { Serve(); });
+  }
   ~Sleeper() {
     FStop = true;
     Wake();
     FThread.join();
-    ::close(FEvent);
+    ::close(FReadEnd);
+    ::close(FWriteEnd);
   }
   // Wakes the thread and waits until it answered.
   void HandOver() {
@@ -112,24 +120,24 @@ public:
 
 private:
   void Wake() {
-    uint64_t One = 1;
-    if (::write(FEvent, &One, sizeof One) < 0)
-      throw std::runtime_error("bench: eventfd write failed");
+    const char Byte = 0;
+    if (::write(FWriteEnd, &Byte, 1) < 0)
+      throw std::runtime_error("bench: pipe write failed");
   }
   void Serve() {
     while (!FStop) {
-      pollfd P{FEvent, POLLIN, 0};
+      pollfd P{FReadEnd, POLLIN, 0};
       ::poll(&P, 1, -1);
-      uint64_t Count;
-      if (::read(FEvent, &Count, sizeof Count) > 0)
+      char Bytes[64];
+      if (::read(FReadEnd, Bytes, sizeof Bytes) > 0)
         FAnswered.store(FAsked.load(), std::memory_order_release);
     }
   }
 
-  int FEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int FReadEnd = -1, FWriteEnd = -1;
   std::atomic<long> FAsked{0}, FAnswered{0};
   std::atomic<bool> FStop{false};
-  std::thread FThread; // last: it uses the members above
+  std::thread FThread;
 };
 
 double RawWithHandOver(int H, Sleeper &Gui) {
@@ -186,7 +194,7 @@ void Run() {
   auto Floor = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
                                [&] { return RawWithHandOver(FloorSocket.Handle(), Other); },
                                WarmUp, Count);
-  bench::Report("plain socket + bare thread wake-up", Floor, 0, "/s", RoundTrips);
+  bench::Report("plain socket + bare hand-over", Floor, 0, "/s", RoundTrips);
 }
 
 bench::Register RoundTrip("round trip: command through the command thread and the GUI hand-over "

@@ -1,12 +1,16 @@
 #include "guihandover.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <glib.h>
 #include <mutex>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace kvx {
 
@@ -42,18 +46,27 @@ void Run(PendingCall &P) {
 } // namespace
 
 // One event source, attached once to the GUI thread's main context, runs the
-// waiting calls. A worker queues its call and wakes the context; it never
-// takes the context's own lock, which the GUI thread needs to wake up, so the
-// two threads do not meet on it. The source may recurse: a call that runs a
-// modal dialog's loop does not hold up the calls of other workers.
+// waiting calls. A worker queues its call and writes a byte into the source's
+// pipe. It never takes the context's own lock, which the GUI thread needs to
+// wake up, so the two threads do not meet on it; and a pipe write lets the
+// kernel run the woken GUI thread where the writer waits, where the eventfd
+// behind the context's own wake-up leaves it queued behind other programs on
+// a busy machine. The source may recurse: a call that runs a modal dialog's
+// loop does not hold up the calls of other workers.
 class GuiHandover::Calls {
 public:
   Calls() {
+    int Ends[2];
+    if (::pipe2(Ends, O_NONBLOCK | O_CLOEXEC) < 0)
+      throw std::runtime_error("cannot make the GUI hand-over's pipe");
+    FReadEnd = Ends[0];
+    FWriteEnd = Ends[1];
     static GSourceFuncs Funcs = {&Prepare, &Check, &Dispatch, nullptr, nullptr, nullptr};
     FSource = reinterpret_cast<Source *>(g_source_new(&Funcs, sizeof(Source)));
     FSource->Owner = this;
     g_source_set_priority(&FSource->Base, G_PRIORITY_DEFAULT);
     g_source_set_can_recurse(&FSource->Base, TRUE);
+    g_source_add_unix_fd(&FSource->Base, FReadEnd, G_IO_IN);
     FContext = g_main_context_ref(g_main_context_default());
     g_source_attach(&FSource->Base, FContext);
   }
@@ -61,6 +74,8 @@ public:
     g_source_destroy(&FSource->Base);
     g_source_unref(&FSource->Base);
     g_main_context_unref(FContext);
+    ::close(FReadEnd);
+    ::close(FWriteEnd);
   }
 
   void Queue(PendingCall &P) {
@@ -69,7 +84,10 @@ public:
       FWaiting.push_back(&P);
       FCount.fetch_add(1, std::memory_order_release);
     }
-    g_main_context_wakeup(FContext);
+    // A full pipe already holds a wake-up: nothing is lost when this one fails.
+    const char Byte = 0;
+    while (::write(FWriteEnd, &Byte, 1) < 0 && errno == EINTR) {
+    }
   }
 
 private:
@@ -89,6 +107,10 @@ private:
   // get their turn between calls, as they did between idle callbacks.
   static gboolean Dispatch(GSource *S, GSourceFunc, gpointer) {
     Calls *Self = reinterpret_cast<Source *>(S)->Owner;
+    // The calls still waiting keep the source ready; their bytes are not needed.
+    char Bytes[64];
+    while (::read(Self->FReadEnd, Bytes, sizeof Bytes) > 0) {
+    }
     PendingCall *P = nullptr;
     {
       std::lock_guard<std::mutex> Guard(Self->FLock);
@@ -103,6 +125,7 @@ private:
     return G_SOURCE_CONTINUE;
   }
 
+  int FReadEnd = -1, FWriteEnd = -1;
   Source *FSource = nullptr;
   GMainContext *FContext = nullptr;
   std::mutex FLock;
