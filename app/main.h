@@ -14,7 +14,7 @@
 
 #include <gtkmm.h>
 
-#include "app/datagramthread.h"
+#include "platform/datagramthread.h"
 #include "platform/filedialog.h"
 #include "platform/form.h"
 #include "platform/httpfiles.h"
@@ -37,7 +37,7 @@ struct TDeviceEntry {
 };
 
 // Receives the controllers' announcements and keeps the list of them.
-class TMyUDPThread : public TDatagramThread {
+class TMyUDPThread : public kvx::TDatagramThread {
 public:
   // A controller silent for longer than this is marked.
   static constexpr std::chrono::milliseconds HeartbeatLimit{15000};
@@ -58,11 +58,14 @@ public:
   std::function<TDateTime()> Now = [] { return std::chrono::steady_clock::now(); };
 
 protected:
-  void Dispatch(const std::string &Datagram) override;
+  void Dispatch(const std::vector<std::string> &Batch) override;
 
 private:
   // Step 5 of an announcement, also the timer's pass; DeviceListLock is held.
   void MarkSilentDevices();
+  // Row Index shows Text; written only when it changes, so a quiet list is
+  // not repainted every second.
+  void ShowEntry(std::size_t Index, std::string Text);
 
   std::string FLastDatagram;
   std::vector<std::unique_ptr<TDeviceEntry>> FDeviceList;

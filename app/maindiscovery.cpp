@@ -16,7 +16,7 @@ std::string RowText(const TDeviceEntry &E) { return E.Host + " " + E.Detail2 + "
 
 } // namespace
 
-TMyUDPThread::TMyUDPThread(const std::string &BroadcastPort) : TDatagramThread("discovery") {
+TMyUDPThread::TMyUDPThread(const std::string &BroadcastPort) : kvx::TDatagramThread("discovery") {
   Start(BroadcastPort);
   FHeartbeatTimer = Glib::signal_timeout().connect(
       [this] {
@@ -31,9 +31,11 @@ TMyUDPThread::~TMyUDPThread() {
   Terminate();
 }
 
-void TMyUDPThread::Dispatch(const std::string &Datagram) {
-  FLastDatagram = Datagram;
-  ProcessAnnouncement(FLastDatagram);
+void TMyUDPThread::Dispatch(const std::vector<std::string> &Batch) {
+  for (const std::string &Datagram : Batch) {
+    FLastDatagram = Datagram;
+    ProcessAnnouncement(FLastDatagram);
+  }
 }
 
 void TMyUDPThread::ProcessAnnouncement(const std::string &Text) {
@@ -47,10 +49,8 @@ void TMyUDPThread::ProcessAnnouncement(const std::string &Text) {
   auto Known = std::find_if(FDeviceList.begin(), FDeviceList.end(),
                             [&](const auto &E) { return E->Host == Fields[0]; });
   if (Known != FDeviceList.end()) {
-    TDeviceEntry &E = **Known;
-    E.LastSeen = Time;
-    E.Display = RowText(E);
-    MainForm->ListBox1.SetItem(static_cast<int>(Known - FDeviceList.begin()), E.Display);
+    (*Known)->LastSeen = Time;
+    ShowEntry(Known - FDeviceList.begin(), RowText(**Known));
   } else {
     auto E = std::make_unique<TDeviceEntry>();
     E->Host = Fields[0];
@@ -74,11 +74,17 @@ void TMyUDPThread::MarkSilentDevices() {
   TDateTime Time = Now();
   for (std::size_t I = 0; I < FDeviceList.size(); ++I) {
     TDeviceEntry &E = *FDeviceList[I];
-    if (Time - E.LastSeen > HeartbeatLimit) {
-      E.Display = RowText(E) + " (no heartbeat)";
-      MainForm->ListBox1.SetItem(static_cast<int>(I), E.Display);
-    }
+    if (Time - E.LastSeen > HeartbeatLimit)
+      ShowEntry(I, RowText(E) + " (no heartbeat)");
   }
+}
+
+void TMyUDPThread::ShowEntry(std::size_t Index, std::string Text) {
+  TDeviceEntry &E = *FDeviceList[Index];
+  if (Text == E.Display)
+    return;
+  E.Display = std::move(Text);
+  MainForm->ListBox1.SetItem(static_cast<int>(Index), E.Display);
 }
 
 void TMyUDPThread::ClearDeviceList() {

@@ -13,9 +13,23 @@ TSysLogThread::TSysLogThread(const std::string &SyslogPort) : TDatagramThread("n
 
 TSysLogThread::~TSysLogThread() { Terminate(); }
 
-void TSysLogThread::Dispatch(const std::string &Datagram) {
-  FDatagram = Datagram;
-  DispatchMessage();
+void TSysLogThread::Dispatch(const std::vector<std::string> &Batch) {
+  for (const std::string &Datagram : Batch) {
+    FDatagram = Datagram;
+    DispatchMessage();
+  }
+  FlushLines();
+}
+
+void TSysLogThread::FlushLines() {
+  if (!FScriptLines.empty()) {
+    SyslogForm->Memo1.AddLines(FScriptLines);
+    FScriptLines.clear();
+  }
+  if (!FLogLines.empty()) {
+    AppLogForm->Memo1.AddLines(FLogLines);
+    FLogLines.clear();
+  }
 }
 
 bool TSysLogThread::PageChange(const std::string &Text, uint8_t DeviceId, int &Page) {
@@ -37,17 +51,21 @@ void TSysLogThread::DispatchMessage() {
   std::string Text = FDatagram.substr(1);
   switch (Kind) {
   case 'A':
-    SyslogForm->Show();
-    SyslogForm->Memo1.Add(Text);
+    // Once for the lines that go in together: each show also raises the window.
+    if (FScriptLines.empty())
+      SyslogForm->Show();
+    FScriptLines.push_back(std::move(Text));
     break;
   case 'B': {
     int Page;
-    if (PageChange(Text, MainForm->DeviceId, Page))
+    if (PageChange(Text, MainForm->DeviceId, Page)) {
+      FlushLines();
       ScreenDesigner->FollowDevicePage(Page);
+    }
     break;
   }
   case 'C':
-    AppLogForm->Memo1.Add(Text);
+    FLogLines.push_back(std::move(Text));
     break;
   default:
     break;

@@ -5,28 +5,35 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/datagramthread.h"
+#include "platform/datagramthread.h"
 #include "platform/form.h"
 #include "platform/memo.h"
 
-class TSysLogThread : public TDatagramThread {
+class TSysLogThread : public kvx::TDatagramThread {
 public:
   // GUI thread. Starts listening on SyslogPort at once.
   explicit TSysLogThread(const std::string &SyslogPort);
   ~TSysLogThread() override;
 
-  // GUI thread, for each datagram.
-  void DispatchMessage();
   // The page of a kind "B" text (the id byte, then the page as decimal text)
   // when it comes from the controller with DeviceId.
   static bool PageChange(const std::string &Text, uint8_t DeviceId, int &Page);
 
 protected:
-  void Dispatch(const std::string &Datagram) override;
+  void Dispatch(const std::vector<std::string> &Batch) override;
 
 private:
+  // GUI thread, for each datagram of a batch in turn.
+  void DispatchMessage();
+  // The memo lines of a batch go in together; before a page change and at
+  // the end of the batch.
+  void FlushLines();
+
   std::string FDatagram;
+  std::vector<std::string> FScriptLines;
+  std::vector<std::string> FLogLines;
 };
 
 class TSyslogForm : public kvx::TForm {

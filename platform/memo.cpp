@@ -29,14 +29,22 @@ void TMemo::SetText(const std::string &Text) {
 
 void TMemo::SetLines(const std::vector<std::string> &Lines) {
   Clear();
-  for (auto &L : Lines)
-    Add(L);
+  AddLines(Lines);
 }
 
-void TMemo::Add(const std::string &Line) {
+void TMemo::Add(const std::string &Line) { AddLines({Line}); }
+
+void TMemo::AddLines(const std::vector<std::string> &Lines) {
+  if (Lines.empty())
+    return;
+  std::string Shown;
+  for (auto &L : Lines) {
+    if (FHasLines || &L != &Lines.front())
+      Shown += '\n';
+    Shown += DisplayText(L);
+  }
   auto Buffer = FView.get_buffer();
-  std::string Shown = DisplayText(Line);
-  Buffer->insert(Buffer->end(), FHasLines ? "\n" + Shown : Shown);
+  Buffer->insert(Buffer->end(), Shown);
   FHasLines = true;
   Buffer->place_cursor(Buffer->end());
   FView.scroll_to(Buffer->get_insert());

@@ -20,6 +20,9 @@ public:
   void SetLines(const std::vector<std::string> &Lines);
   // Appends a line and puts the caret at the end, so the log scrolls along.
   void Add(const std::string &Line);
+  // The same for several lines at once: one insert and one scroll, so a burst
+  // of log lines costs the view one update.
+  void AddLines(const std::vector<std::string> &Lines);
   void Clear();
 
 private:

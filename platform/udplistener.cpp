@@ -3,15 +3,26 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace kvx {
 
-UdpListener::~UdpListener() { Close(); }
+UdpListener::UdpListener() : FStopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (FStopEvent < 0)
+    throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+}
+
+UdpListener::~UdpListener() {
+  Close();
+  ::close(FStopEvent);
+}
 
 bool UdpListener::Bind(const std::string &Port) {
   Close();
@@ -28,6 +39,13 @@ bool UdpListener::Bind(const std::string &Port) {
     return false;
   }
   FLastError = 0;
+  // The kernel caps the request at net.core.rmem_max without a word; what it
+  // granted is read back.
+  int Wanted = INT_MAX / 2;
+  ::setsockopt(FHandle, SOL_SOCKET, SO_RCVBUF, &Wanted, sizeof Wanted);
+  socklen_t Length = sizeof FReceiveBufferSize;
+  if (::getsockopt(FHandle, SOL_SOCKET, SO_RCVBUF, &FReceiveBufferSize, &Length) < 0)
+    FReceiveBufferSize = 0;
   // No SO_REUSEADDR: a second program on the port must fail to bind rather
   // than silently share the datagrams.
   sockaddr_in A{};
@@ -43,30 +61,44 @@ bool UdpListener::Bind(const std::string &Port) {
   return true;
 }
 
-bool UdpListener::ReceivePacket(std::string &Data, std::string &SenderAddress, int TimeoutMs) {
-  Data.clear();
-  SenderAddress.clear();
+bool UdpListener::ReceiveWaiting(std::vector<std::string> &Batch, std::size_t MaxCount,
+                                 std::size_t MaxBytes) {
   if (FHandle < 0)
     return false;
-  pollfd P{FHandle, POLLIN, 0};
-  int R;
-  do
-    R = ::poll(&P, 1, TimeoutMs);
-  while (R < 0 && errno == EINTR);
-  if (R <= 0)
-    return false;
+  for (;;) {
+    if (FStopped.load())
+      return false;
+    pollfd P[2] = {{FHandle, POLLIN, 0}, {FStopEvent, POLLIN, 0}};
+    int R = ::poll(P, 2, -1);
+    if (R < 0 && errno != EINTR)
+      return !FStopped.load();
+    if (R > 0 && P[0].revents)
+      break; // a datagram, or an error that the receive below takes
+
+  }
+  // One datagram of any size an IPv4 socket can receive.
   char Buffer[65536];
-  sockaddr_in From{};
-  socklen_t FromLen = sizeof From;
-  ssize_t N = ::recvfrom(FHandle, Buffer, sizeof Buffer, 0,
-                         reinterpret_cast<sockaddr *>(&From), &FromLen);
-  if (N < 0)
-    return false;
-  Data.assign(Buffer, static_cast<std::size_t>(N));
-  char Text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &From.sin_addr, Text, sizeof Text);
-  SenderAddress = Text;
-  return true;
+  std::size_t Count = 0, Bytes = 0;
+  while (Count < MaxCount && Bytes < MaxBytes && !FStopped.load()) {
+    ssize_t N = ::recv(FHandle, Buffer, sizeof Buffer, MSG_DONTWAIT);
+    if (N < 0) {
+      if (errno == EINTR)
+        continue;
+      break; // nothing more waiting, or an error: what was taken goes out
+    }
+    Batch.emplace_back(Buffer, static_cast<std::size_t>(N));
+    ++Count;
+    Bytes += static_cast<std::size_t>(N);
+  }
+  return !FStopped.load();
+}
+
+void UdpListener::Stop() {
+  FStopped.store(true);
+  uint64_t One = 1;
+  // The event only ever counts up; a full counter is still readable.
+  while (::write(FStopEvent, &One, sizeof One) < 0 && errno == EINTR) {
+  }
 }
 
 void UdpListener::Close() {

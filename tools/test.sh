@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test (windows under Xvfb); then
-# feeds the reply fuzzer for a bounded time and runs the protocol tests once
-# more under ThreadSanitizer.
+# feeds the reply fuzzer for a bounded time and runs the display-free tests
+# (protocol, hand-over, listener loop) once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -33,4 +33,4 @@ cmake -S . -B build-tsan -DKVX_SANITIZE=thread -DKVX_PROTOCOL_ONLY=ON
 cmake --build build-tsan -j"$jobs"
 # Some kernels randomise mappings more than this ThreadSanitizer accepts.
 setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
-(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L protocol)
+(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L 'protocol|threads')

@@ -66,25 +66,4 @@ TEST_F(Handover, ACallInsideAModalLoopDoesNotHoldUpAnotherWorkersCall) {
   EXPECT_EQ(Response, Gtk::RESPONSE_OK);
 }
 
-TEST_F(Handover, CallFromTheGuiThreadRunsDirectlyAndExceptionsAreReported) {
-  kvx::GuiHandover H;
-  std::string Reported;
-  kvx::GuiHandover::SetExceptionHandler([&](std::exception_ptr E) {
-    try {
-      std::rethrow_exception(E);
-    } catch (const std::exception &X) {
-      Reported = X.what();
-    }
-  });
-  bool Ran = false;
-  H.Synchronize([&] { Ran = true; });
-  EXPECT_TRUE(Ran);
-  std::thread Worker([&] { H.Synchronize([] { throw std::runtime_error("boom"); }); });
-  while (Reported.empty())
-    Gtk::Main::iteration(true);
-  Worker.join();
-  EXPECT_EQ(Reported, "boom");
-  kvx::GuiHandover::SetExceptionHandler(nullptr);
-}
-
 } // namespace

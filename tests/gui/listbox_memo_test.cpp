@@ -99,4 +99,19 @@ TEST_F(Memo, LinesWithNulBytesAreShownNotDropped) {
   EXPECT_EQ(Log.Text(), "pump\xe2\x90\x80 on\n\xc3\xbf\xe2\x90\x80");
 }
 
+TEST_F(Memo, SeveralLinesGoInWithOneInsertAndTheCaretAtTheEnd) {
+  int Inserts = 0;
+  auto Buffer = View.get_buffer();
+  Buffer->signal_insert().connect(
+      [&](const Gtk::TextBuffer::iterator &, const Glib::ustring &, int) { ++Inserts; });
+  Log.AddLines({});
+  EXPECT_EQ(Log.Count(), 0);
+  Log.AddLines({"", "first"});
+  Log.AddLines({"Gr\xfc\xdf", "last"});
+  EXPECT_EQ(Inserts, 2);
+  EXPECT_EQ(Log.Count(), 4);
+  EXPECT_EQ(Log.Text(), "\nfirst\nGr\xc3\xbc\xc3\x9f\nlast");
+  EXPECT_TRUE(Buffer->get_iter_at_mark(Buffer->get_insert()).is_end());
+}
+
 } // namespace

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <netinet/in.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/tcpclient.h"
 #include "platform/udplistener.h"
 #include "support/fakecontroller.h"
+#include "support/threadstate.h"
 #include "support/udp.h"
 
 using test::Bytes;
@@ -115,16 +120,52 @@ TEST(TcpClient, CloseIsVisibleAndRepeatable) {
   EXPECT_FALSE(Client.SendBuffer("x", 1));
 }
 
-TEST(UdpListener, ReceivesADatagramWithItsSender) {
+TEST(UdpListener, TakesWhatIsWaitingInOrderUpToItsBounds) {
   uint16_t Port = test::FreePort(SOCK_DGRAM);
   kvx::UdpListener Listener;
   ASSERT_TRUE(Listener.Bind(std::to_string(Port))) << Listener.ErrorText();
-  std::string Data, Sender;
-  EXPECT_FALSE(Listener.ReceivePacket(Data, Sender, 30)); // nothing yet: time-out
-  ASSERT_EQ(test::SendDatagram(Port, std::string("A\0b", 3)), 3);
-  ASSERT_TRUE(Listener.ReceivePacket(Data, Sender, 2000));
-  EXPECT_EQ(Data, std::string("A\0b", 3));
-  EXPECT_EQ(Sender, "127.0.0.1");
+  ASSERT_TRUE(test::SendAndWaitQueued(
+      Port, {std::string("A\0bc", 4), "Cone", "Ctwo", "Cthr", "Cfou", "Cfiv"}));
+  std::vector<std::string> Batch{"kept"};
+  ASSERT_TRUE(Listener.ReceiveWaiting(Batch, 3, 1 << 20)); // the count bound
+  EXPECT_EQ(Batch, (std::vector<std::string>{"kept", std::string("A\0bc", 4), "Cone", "Ctwo"}));
+  Batch.clear();
+  ASSERT_TRUE(Listener.ReceiveWaiting(Batch, 100, 5)); // the byte bound: 4 + 4 bytes
+  EXPECT_EQ(Batch, (std::vector<std::string>{"Cthr", "Cfou"}));
+  Batch.clear();
+  ASSERT_TRUE(Listener.ReceiveWaiting(Batch, 100, 1 << 20));
+  EXPECT_EQ(Batch, std::vector<std::string>{"Cfiv"});
+}
+
+TEST(UdpListener, TheReceiveBufferIsAsLargeAsTheKernelAllows) {
+  long Limit = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> Limit;
+  kvx::UdpListener Listener;
+  EXPECT_EQ(Listener.ReceiveBufferSize(), 0);
+  ASSERT_TRUE(Listener.Bind(std::to_string(test::FreePort(SOCK_DGRAM))));
+  // The kernel doubles the granted size for its bookkeeping.
+  EXPECT_GE(Listener.ReceiveBufferSize(), Limit);
+}
+
+TEST(UdpListener, StopWakesASleepingReceiveAndEndsEveryLaterOne) {
+  uint16_t Port = test::FreePort(SOCK_DGRAM);
+  kvx::UdpListener Listener;
+  ASSERT_TRUE(Listener.Bind(std::to_string(Port)));
+  std::vector<std::string> Batch;
+  bool Result = true;
+  std::atomic<pid_t> Tid{0};
+  std::thread Reader([&] {
+    Tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    Result = Listener.ReceiveWaiting(Batch, 10, 1 << 20);
+  });
+  while (!Tid || !test::Sleeping(Tid))
+    std::this_thread::yield();
+  Listener.Stop();
+  Reader.join();
+  EXPECT_FALSE(Result);
+  ASSERT_TRUE(test::SendAndWaitQueued(Port, {"Alate"}));
+  EXPECT_FALSE(Listener.ReceiveWaiting(Batch, 10, 1 << 20));
+  EXPECT_TRUE(Batch.empty());
 }
 
 TEST(UdpListener, APortAlreadyBoundIsRefusedNotShared) {
