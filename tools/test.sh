@@ -33,4 +33,5 @@ cmake -S . -B build-tsan -DKVX_SANITIZE=thread -DKVX_PROTOCOL_ONLY=ON
 cmake --build build-tsan -j"$jobs"
 # Some kernels randomise mappings more than this ThreadSanitizer accepts.
 setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R) || norandom=()
-(cd build-tsan && "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L 'protocol|threads')
+(cd build-tsan && TSAN_OPTIONS=$TSAN_OPTIONS:suppressions=$root/tests/tsan.supp \
+  "${norandom[@]}" ctest --output-on-failure -j"$jobs" -L 'protocol|threads')

@@ -113,6 +113,8 @@ TEST(DatagramThread, WhatArrivesDuringADispatchWaitsInTheSocketAndComesAsTheNext
 
 TEST(DatagramThread, AnIdleListenerSleepsUntilADatagramArrivesOrItIsStopped) {
   uint16_t Port = test::FreePort(SOCK_DGRAM);
+  // A sanitizer may start a thread of its own with the first new thread.
+  std::thread([] {}).join();
   auto Before = test::ThreadIds();
   RecordingListener L(std::to_string(Port));
   pid_t Loop = test::NewThread(Before, test::ThreadIds());
@@ -127,10 +129,11 @@ TEST(DatagramThread, AnIdleListenerSleepsUntilADatagramArrivesOrItIsStopped) {
   test::SendDatagram(Port, "Ahello");
   IterateUntil([&] { return L.Got.size() == 1; });
   EXPECT_EQ(L.Got, Batches{{"Ahello"}});
-  EXPECT_GT(test::VoluntarySwitches(Loop), Asleep);
-
+  // Asleep again, so it went to sleep once more after the datagram woke it.
   while (!test::Sleeping(Loop))
     std::this_thread::yield();
+  EXPECT_GT(test::VoluntarySwitches(Loop), Asleep);
+
   L.Terminate(); // returns only once the loop woke up and ended
   EXPECT_TRUE(L.Finished());
   EXPECT_EQ(test::ThreadIds().count(Loop), 0u);
