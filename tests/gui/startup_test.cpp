@@ -129,12 +129,8 @@ TEST_F(Startup, PortTextsThatAreNoNumbersStopOnlyTheirListeners) {
 }
 
 TEST_F(Startup, PortTakenByAnotherProgramStopsTheListener) {
-  int Holder = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_ANY);
-  A.sin_port = htons(BroadcastPort);
-  ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr *>(&A), sizeof A), 0);
+  int Holder = test::BindUdpPort(BroadcastPort);
+  ASSERT_GE(Holder, 0);
   Start();
   ASSERT_TRUE(test::PumpUntil([] { return UDPThread->Finished(); }));
   EXPECT_EQ(UDPThread->FatalError(), "Bind failed with error code 98");

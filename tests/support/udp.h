@@ -39,6 +39,21 @@ inline std::vector<uint16_t> FreePorts(int Type, int Count) {
 }
 inline uint16_t FreePort(int Type) { return FreePorts(Type, 1)[0]; }
 
+// A UDP socket bound to Port on all addresses, as another program holding the
+// port would have it; -1 when the bind failed. The caller closes it.
+inline int BindUdpPort(uint16_t Port) {
+  int S = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_ANY);
+  A.sin_port = htons(Port);
+  if (::bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0) {
+    ::close(S);
+    return -1;
+  }
+  return S;
+}
+
 // Returns the bytes sent, or -1.
 inline int SendDatagram(uint16_t Port, const std::string &Data) {
   int S = ::socket(AF_INET, SOCK_DGRAM, 0);

@@ -65,12 +65,8 @@ class BindFailure : public ::testing::TestWithParam<BindCase> {};
 
 TEST_P(BindFailure, EndsTheListenerWithTheErrorCode) {
   uint16_t Held = test::FreePort(SOCK_DGRAM);
-  int Holder = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_ANY);
-  A.sin_port = htons(Held);
-  ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr *>(&A), sizeof A), 0);
+  int Holder = test::BindUdpPort(Held);
+  ASSERT_GE(Holder, 0);
   std::string Port = GetParam().Port;
   RecordingListener L(Port == "taken" ? std::to_string(Held) : Port);
   EXPECT_TRUE(L.Finished());
