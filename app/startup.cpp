@@ -11,6 +11,7 @@
 #include "app/vaultprog.h"
 #include "designer/attrform.h"
 #include "designer/colourpicker.h"
+#include "designer/layout.h"
 #include "designer/mediachooser.h"
 #include "designer/pagesave.h"
 #include "designer/screendesigner.h"
@@ -36,6 +37,7 @@ void CreateWindows() {
   ScreenSizeForm = new TScreenSizeForm;
   BackupForm = new TBackupForm;
   TimezoneForm = new TTimezoneForm;
+  LayoutForm = new TLayoutForm;
   ColourForm = new TColourForm;
   PageSaveForm = new TPageSaveForm;
   VaultProgressForm = new TVaultProgressForm;
@@ -59,6 +61,7 @@ void DestroyWindows() {
   DestroyForm(VaultProgressForm);
   DestroyForm(PageSaveForm);
   DestroyForm(ColourForm);
+  DestroyForm(LayoutForm);
   DestroyForm(TimezoneForm);
   DestroyForm(BackupForm);
   DestroyForm(ScreenSizeForm);
