@@ -9,6 +9,7 @@
 #include "app/CreateMapsForm.h"
 #include "app/datalogsettings.h"
 #include "app/syslog.h"
+#include "designer/mediachooser.h"
 #include "designer/scriptedit.h"
 #include "designer/screendesigner.h"
 #include "platform/dialogs.h"
@@ -69,6 +70,8 @@ void TMainForm::DeviceConnected() {
   for (Gtk::Widget *W : DesignerControls(*ScreenDesigner))
     W->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(true);
+  MediaForm->AddButton->set_sensitive(true);
+  MediaForm->UseButton->set_sensitive(true);
   ScriptEditor->OKButton->set_sensitive(true);
 }
 
@@ -157,6 +160,10 @@ void TMainForm::SetDisconnectedState() {
   SyslogForm->Memo1.Clear();
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(false);
+  if (MediaForm->Visible())
+    MediaForm->Close();
+  MediaForm->AddButton->set_sensitive(false);
+  MediaForm->UseButton->set_sensitive(false);
   ScriptEditor->OKButton->set_sensitive(false);
   ConnectButton->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(false);

@@ -9,6 +9,10 @@
 #include "app/syslog.h"
 #include "app/timezones.h"
 #include "app/vaultprog.h"
+#include "designer/attrform.h"
+#include "designer/colourpicker.h"
+#include "designer/layout.h"
+#include "designer/mediachooser.h"
 #include "designer/pagesave.h"
 #include "designer/screendesigner.h"
 #include "designer/screensize.h"
@@ -29,9 +33,12 @@ void CreateWindows() {
   ScreenDesigner = new TScreenDesigner;
   ScreenDesigner->FormCreate();
   ScriptEditor = new TScriptEditor;
+  MediaForm = new TMediaForm;
   ScreenSizeForm = new TScreenSizeForm;
   BackupForm = new TBackupForm;
   TimezoneForm = new TTimezoneForm;
+  LayoutForm = new TLayoutForm;
+  ColourForm = new TColourForm;
   PageSaveForm = new TPageSaveForm;
   VaultProgressForm = new TVaultProgressForm;
   SyslogForm = new TSyslogForm;
@@ -40,20 +47,25 @@ void CreateWindows() {
   AboutForm = new TAboutForm;
   AboutForm->FormCreate();
   AppLogForm = new TAppLogForm;
+  AttributeForm = new TAttributeForm;
   DatalogForm = new TDatalogForm;
 }
 
 void DestroyWindows() {
   DestroyForm(DatalogForm);
+  DestroyForm(AttributeForm);
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
   DestroyForm(SoftwareUpdateForm);
   DestroyForm(SyslogForm);
   DestroyForm(VaultProgressForm);
   DestroyForm(PageSaveForm);
+  DestroyForm(ColourForm);
+  DestroyForm(LayoutForm);
   DestroyForm(TimezoneForm);
   DestroyForm(BackupForm);
   DestroyForm(ScreenSizeForm);
+  DestroyForm(MediaForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);

@@ -21,7 +21,14 @@ Glib::RefPtr<Gtk::Builder> LoadLayout(const std::string &Layout) {
   return Builder;
 }
 
+std::function<void(TForm &)> &ModalAnswerer() {
+  static std::function<void(TForm &)> A;
+  return A;
+}
+
 } // namespace
+
+void SetModalAnswerer(std::function<void(TForm &)> Answerer) { ModalAnswerer() = std::move(Answerer); }
 
 TForm::TForm(const std::string &Layout) : FLayout(Layout), FBuilder(LoadLayout(Layout)) {
   FBuilder->get_widget(Layout, FWindow);
@@ -51,8 +58,14 @@ int TForm::ShowModal() {
   FWindow->set_modal(true);
   Show();
   FModalLoop = true;
-  while (ModalResult == mrNone && FWindow->get_visible())
-    Gtk::Main::iteration(true);
+  if (ModalAnswerer()) {
+    // A copy: the answerer may replace itself while it answers.
+    auto Answer = ModalAnswerer();
+    Answer(*this);
+  } else {
+    while (ModalResult == mrNone && FWindow->get_visible())
+      Gtk::Main::iteration(true);
+  }
   FModalLoop = false;
   FWindow->set_modal(false);
   FWindow->hide();
