@@ -436,7 +436,7 @@ TEST_F(BackupWindow, Screenshot) {
   ScriptEmptyFolders(false, true);
   bool Saved = false;
   // Taken while the run waits for its last listing.
-  Glib::signal_timeout().connect(
+  sigc::connection Shot = Glib::signal_timeout().connect(
       [&] {
         if (BackupForm->Memo1.Count() < 2)
           return true;
@@ -447,6 +447,8 @@ TEST_F(BackupWindow, Screenshot) {
       },
       10);
   RunBackup();
+  // The timer reads this test's locals: it must not outlive them.
+  Shot.disconnect();
   EXPECT_TRUE(Saved);
 }
 
