@@ -2,6 +2,7 @@
 
 #include "app/commandqueue.h"
 #include "app/main.h"
+#include "designer/colourpicker.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "protocol/cmdthread.h"
@@ -126,8 +127,15 @@ void TDefinitionsForm::DefinitionsGridSelectEditor(int Col, int, kvx::TCellEdito
 }
 
 void TDefinitionsForm::DefinitionsGridEditButtonClick() {
-  if (!EditingDefinition)
+  int Row = DefinitionsGrid.Row();
+  if (!EditingDefinition || Row < 1)
     return;
+  // A value in the chooser's form preselects its two colours.
+  ColourForm->SetColours(DefinitionsGrid.Cells(DefinitionCol, Row));
+  if (ColourForm->ShowModal() != kvx::mrOK)
+    return;
+  DefinitionsGrid.SetCells(DefinitionCol, Row, ColourForm->GetColours());
+  DefinitionsGrid.EditingDone();
 }
 
 void TDefinitionsForm::DefinitionsGridEditingDone(int Col, int Row) {

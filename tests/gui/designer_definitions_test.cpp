@@ -1,5 +1,8 @@
 #include "editorsfixture.h"
 
+#include "chooserfixture.h"
+#include "designer/colourpicker.h"
+
 namespace {
 
 using test::Bytes;
@@ -148,6 +151,45 @@ TEST_F(Definitions, TypedDefinitionIsSent) {
   Peer.On(test::UpdateDefinitionRequest(2, {"Ratio", "2.75", "double"}), test::Status());
   TypeIntoCell(Grid(), 2, 3, "2.75");
   ExpectSent(test::UpdateDefinitionRequest(2, {"Ratio", "2.75", "double"}));
+}
+
+// The ellipsis of a Definition cell opens the colour chooser on the cell's
+// colours; OK writes the chooser's six numbers and sends the row.
+TEST_F(Definitions, ColourChooserOfTheEllipsisWritesAndSendsTheColours) {
+  OpenDefinitions(FiveDefinitions());
+  test::ModalAnswers Modal;
+  test::ColourChoices Dialog;
+  TColourForm &Chooser = *ColourForm;
+  std::string Preselected;
+  Modal.Then(Chooser, [&] {
+    Preselected = Chooser.GetColours();
+    Dialog.Colours = {kvx::RGBToColor(255, 255, 0)};
+    test::ClickWidget(*Chooser.DayPanel);
+    Chooser.Button1->clicked();
+  });
+  Peer.On(test::UpdateDefinitionRequest(0, {"RED", "255,255,0,128,0,0", "string"}),
+          test::Status());
+  kvx::TCellEditor *Editor = OpenEditor(Grid(), 2, 1);
+  ASSERT_NE(Editor, nullptr);
+  Editor->EllipsisButton().clicked();
+  ASSERT_TRUE(PumpUntil([&] { return Modal.AllUsed(); }));
+  ExpectSent(test::UpdateDefinitionRequest(0, {"RED", "255,255,0,128,0,0", "string"}));
+  EXPECT_EQ(Preselected, "255,0,0,128,0,0");
+  EXPECT_EQ(Grid().Cells(2, 1), "255,255,0,128,0,0");
+
+  // Cancel leaves the cell as it was and sends nothing.
+  Modal.Then(Chooser, [&] {
+    Dialog.Colours = {kvx::RGBToColor(0, 0, 255)};
+    test::ClickWidget(*Chooser.DayPanel);
+    Chooser.Button2->clicked();
+  });
+  Editor = OpenEditor(Grid(), 2, 1);
+  ASSERT_NE(Editor, nullptr);
+  Editor->EllipsisButton().clicked();
+  ASSERT_TRUE(PumpUntil([&] { return Modal.AllUsed(); }));
+  ExpectNothingSent();
+  EXPECT_EQ(Grid().Cells(2, 1), "255,255,0,128,0,0");
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(Definitions, AnIndexCellCannotTakeAnotherDefinitionsIndex) {
