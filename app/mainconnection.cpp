@@ -9,6 +9,9 @@
 #include "app/CreateMapsForm.h"
 #include "app/datalogsettings.h"
 #include "app/syslog.h"
+#include "designer/definitions.h"
+#include "designer/editcomposites.h"
+#include "designer/encodermodes.h"
 #include "designer/mediachooser.h"
 #include "designer/scriptedit.h"
 #include "designer/screendesigner.h"
@@ -33,6 +36,11 @@ std::vector<Gtk::Widget *> DesignerControls(TScreenDesigner &D) {
           D.GaugeLeft,            D.GaugeRight,         D.GaugeUp,            D.GaugeDown,
           D.NewPagesetButton,     D.NightMode,          D.AddFontButton,      D.LinkMapsButton,
           D.EncoderModesButton,   &D.StartupScriptItem, &D.GlobalScriptItem, &D.DataRowScriptItem};
+}
+
+// The composites editor's buttons that only work with a controller.
+std::vector<Gtk::Button *> CompositesButtons(TEditCompositesForm &F) {
+  return {F.AddCompositeButton, F.DeleteCompositeButton, F.AddGroup, F.DeleteGroup};
 }
 
 } // namespace
@@ -70,9 +78,17 @@ void TMainForm::DeviceConnected() {
   for (Gtk::Widget *W : DesignerControls(*ScreenDesigner))
     W->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(true);
+  for (Gtk::Button *B : CompositesButtons(*EditCompositesForm))
+    B->set_sensitive(true);
+  EditCompositesForm->CompositePages.SetRowCount(1);
+  EditCompositesForm->GroupsList.Clear();
   MediaForm->AddButton->set_sensitive(true);
   MediaForm->UseButton->set_sensitive(true);
   ScriptEditor->OKButton->set_sensitive(true);
+  DefinitionsForm->AddButton->set_sensitive(true);
+  DefinitionsForm->DeleteButton->set_sensitive(true);
+  EncoderModesForm->AddButton->set_sensitive(true);
+  EncoderModesForm->DeleteButton->set_sensitive(true);
 }
 
 void TMainForm::VersionDone() {
@@ -160,11 +176,25 @@ void TMainForm::SetDisconnectedState() {
   SyslogForm->Memo1.Clear();
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(false);
-  if (MediaForm->Visible())
-    MediaForm->Close();
+  for (kvx::TForm *F : {static_cast<kvx::TForm *>(EditCompositesForm),
+                        static_cast<kvx::TForm *>(DefinitionsForm),
+                        static_cast<kvx::TForm *>(EncoderModesForm),
+                        static_cast<kvx::TForm *>(MediaForm)})
+    if (F->Visible())
+      F->Close();
+  for (Gtk::Button *B : CompositesButtons(*EditCompositesForm))
+    B->set_sensitive(false);
+  DefinitionsForm->DefinitionsGrid.SetRowCount(1);
+  EncoderModesForm->ModesGrid.SetRowCount(1);
+  EditCompositesForm->CompositePages.SetRowCount(1);
+  EditCompositesForm->GroupsList.Clear();
   MediaForm->AddButton->set_sensitive(false);
   MediaForm->UseButton->set_sensitive(false);
   ScriptEditor->OKButton->set_sensitive(false);
+  DefinitionsForm->AddButton->set_sensitive(false);
+  DefinitionsForm->DeleteButton->set_sensitive(false);
+  EncoderModesForm->AddButton->set_sensitive(false);
+  EncoderModesForm->DeleteButton->set_sensitive(false);
   ConnectButton->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(false);
   SetCaption("KVX Tools");

@@ -11,6 +11,9 @@
 #include "app/vaultprog.h"
 #include "designer/attrform.h"
 #include "designer/colourpicker.h"
+#include "designer/definitions.h"
+#include "designer/editcomposites.h"
+#include "designer/encodermodes.h"
 #include "designer/layout.h"
 #include "designer/mediachooser.h"
 #include "designer/pagesave.h"
@@ -33,7 +36,9 @@ void CreateWindows() {
   ScreenDesigner = new TScreenDesigner;
   ScreenDesigner->FormCreate();
   ScriptEditor = new TScriptEditor;
+  EditCompositesForm = new TEditCompositesForm;
   MediaForm = new TMediaForm;
+  DefinitionsForm = new TDefinitionsForm;
   ScreenSizeForm = new TScreenSizeForm;
   BackupForm = new TBackupForm;
   TimezoneForm = new TTimezoneForm;
@@ -48,11 +53,13 @@ void CreateWindows() {
   AboutForm->FormCreate();
   AppLogForm = new TAppLogForm;
   AttributeForm = new TAttributeForm;
+  EncoderModesForm = new TEncoderModesForm;
   DatalogForm = new TDatalogForm;
 }
 
 void DestroyWindows() {
   DestroyForm(DatalogForm);
+  DestroyForm(EncoderModesForm);
   DestroyForm(AttributeForm);
   DestroyForm(AppLogForm);
   DestroyForm(AboutForm);
@@ -65,7 +72,9 @@ void DestroyWindows() {
   DestroyForm(TimezoneForm);
   DestroyForm(BackupForm);
   DestroyForm(ScreenSizeForm);
+  DestroyForm(DefinitionsForm);
   DestroyForm(MediaForm);
+  DestroyForm(EditCompositesForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);
   DestroyForm(MainForm);

@@ -5,6 +5,9 @@
 #include "app/backup.h"
 #include "app/commandqueue.h"
 #include "app/main.h"
+#include "designer/definitions.h"
+#include "designer/editcomposites.h"
+#include "designer/encodermodes.h"
 #include "platform/dialogs.h"
 #include "platform/localfile.h"
 #include "protocol/cmdthread.h"
@@ -131,6 +134,12 @@ TScreenDesigner::TScreenDesigner()
   AddFontButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TScreenDesigner::AddFontButtonClick));
   BackupButton->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::BackupButtonClick));
+  EditCompositesButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::EditCompositesButtonClick));
+  DefinitionsButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::DefinitionsButtonClick));
+  EncoderModesButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::EncoderModesButtonClick));
   Button3->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::Button3Click));
 }
 
@@ -192,6 +201,12 @@ void TScreenDesigner::FollowDevicePage(int Page) {
 }
 
 void TScreenDesigner::BackupButtonClick() { BackupForm->ShowModal(); }
+
+void TScreenDesigner::EditCompositesButtonClick() { EditCompositesForm->Show(); }
+
+void TScreenDesigner::DefinitionsButtonClick() { DefinitionsForm->Show(); }
+
+void TScreenDesigner::EncoderModesButtonClick() { EncoderModesForm->Show(); }
 
 void TScreenDesigner::ScriptsMenuButtonClick() {
   ScriptsPopup.popup(0, gtk_get_current_event_time());

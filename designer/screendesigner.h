@@ -41,6 +41,9 @@ public:
   void FollowDevicePage(int Page);
 
   void BackupButtonClick();
+  void EditCompositesButtonClick();
+  void DefinitionsButtonClick();
+  void EncoderModesButtonClick();
   void ScriptsMenuButtonClick();
   void AddFontButtonClick();
   void FontSentDone();

@@ -4,6 +4,7 @@
 
 #include "app/commandqueue.h"
 #include "app/main.h"
+#include "designer/editcomposites.h"
 #include "platform/dialogs.h"
 #include "platform/textcodec.h"
 #include "protocol/cmdthread.h"
@@ -111,6 +112,8 @@ void TScreenDesigner::PageGridSelection(int, int Row) {
   LoadGaugeList(true);
   SavedPageName = PageName(Row);
   LoadedPageRow = PageGrid.Row();
+  if (EditCompositesForm->Visible())
+    EditCompositesForm->RefreshComposites();
 }
 
 // Both texts are taken as the row has them when either editor opens, so

@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <charconv>
+#include <cmath>
 
 namespace kvx {
 
@@ -57,6 +59,25 @@ int32_t StrToInt(const std::string &Text) {
   if (!ParseInt(Text, Value))
     throw EConvertError("\"" + Text + "\" is an invalid integer");
   return Value;
+}
+
+float StrToFloat(const std::string &Text) {
+  const char *Begin = Text.data();
+  const char *End = Begin + Text.size();
+  if (Begin != End && *Begin == '+')
+    ++Begin;
+  double Value = 0;
+  auto [Stop, Error] = std::from_chars(Begin, End, Value, std::chars_format::general);
+  if (Begin == End || Error != std::errc() || Stop != End || !std::isfinite(Value) ||
+      std::fabs(Value) > 3.4028234663852886e38)
+    throw EConvertError("\"" + Text + "\" is an invalid float");
+  return static_cast<float>(Value);
+}
+
+std::string FloatToStr(float Value) {
+  char Text[32];
+  auto Result = std::to_chars(Text, Text + sizeof Text, Value);
+  return std::string(Text, Result.ptr);
 }
 
 } // namespace kvx

@@ -17,4 +17,10 @@ public:
 // around it are not accepted.
 int32_t StrToInt(const std::string &Text);
 
+// A single-precision number as typed: decimal with "." and an optional
+// exponent; blanks, "inf", "nan" and values beyond single precision refused.
+float StrToFloat(const std::string &Text);
+// The shortest text that reads back as the same value: "1" for 1.0, "0.5".
+std::string FloatToStr(float Value);
+
 } // namespace kvx

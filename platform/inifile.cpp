@@ -66,20 +66,43 @@ TIniFile TIniFile::FromFile(const std::string &FileName) {
 TIniFile TIniFile::FromText(const std::string &Text) {
   TIniFile Ini;
   TSection *Current = nullptr;
+  // A repeated section is read past: its keys can never be found.
+  bool Repeated = false;
+  int Number = 0;
   for (const std::string &Raw : SplitLines(Text)) {
+    ++Number;
     std::string Line = Trim(Raw);
     if (Line.empty() || Line[0] == ';')
       continue;
+    auto Skip = [&] { Ini.FSkipped.push_back(TSkippedLine{Number, Line}); };
     if (Line.size() >= 2 && Line.front() == '[' && Line.back() == ']') {
-      Ini.FSections.push_back(TSection{Line.substr(1, Line.size() - 2), {}});
+      std::string Name = Line.substr(1, Line.size() - 2);
+      Repeated = false;
+      for (const TSection &S : Ini.FSections)
+        Repeated = Repeated || SameText(S.Name, Name);
+      if (Repeated) {
+        Skip();
+        continue;
+      }
+      Ini.FSections.push_back(TSection{Name, {}});
       Current = &Ini.FSections.back();
       continue;
     }
     // Lines before the first section, and lines without "=", hold no key.
     std::size_t Equals = Line.find('=');
-    if (!Current || Equals == std::string::npos)
+    if (!Current || Repeated || Equals == std::string::npos) {
+      Skip();
       continue;
-    Current->Keys.push_back(TKey{Trim(Line.substr(0, Equals)), Trim(Line.substr(Equals + 1))});
+    }
+    std::string Name = Trim(Line.substr(0, Equals));
+    bool Known = false;
+    for (const TKey &K : Current->Keys)
+      Known = Known || SameText(K.Name, Name);
+    if (Known) {
+      Skip();
+      continue;
+    }
+    Current->Keys.push_back(TKey{Name, Trim(Line.substr(Equals + 1))});
   }
   return Ini;
 }

@@ -21,6 +21,15 @@ public:
                          const std::string &Default) const;
   bool ValueExists(const std::string &Section, const std::string &Key) const;
 
+  // A line that holds text no lookup can return: a line without "=" that is
+  // no section header, a key before the first section, or a key or section
+  // repeated after the one that counts. Line numbers count from 1.
+  struct TSkippedLine {
+    int Line;
+    std::string Text;
+  };
+  const std::vector<TSkippedLine> &Skipped() const { return FSkipped; }
+
 private:
   struct TKey {
     std::string Name;
@@ -33,6 +42,7 @@ private:
   const TKey *FindKey(const std::string &Section, const std::string &Key) const;
 
   std::vector<TSection> FSections;
+  std::vector<TSkippedLine> FSkipped;
 };
 
 } // namespace kvx

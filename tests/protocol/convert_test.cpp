@@ -27,4 +27,21 @@ TEST(StrToInt, ErrorNamesTheText) {
   }
 }
 
+TEST(StrToFloat, ReadsSinglePrecisionAndWritesItBackShortest) {
+  const struct {
+    const char *Text;
+    float Value;
+    const char *Shown;
+  } Good[] = {{"1", 1.0f, "1"},        {"0.5", 0.5f, "0.5"},     {"-2.25", -2.25f, "-2.25"},
+              {"+3", 3.0f, "3"},       {"0.1", 0.1f, "0.1"},     {"1e3", 1000.0f, "1000"},
+              {"1.5E-2", 0.015f, "0.015"}, {"0", 0.0f, "0"}};
+  for (const auto &C : Good) {
+    EXPECT_EQ(kvx::StrToFloat(C.Text), C.Value) << C.Text;
+    EXPECT_EQ(kvx::FloatToStr(C.Value), C.Shown) << C.Text;
+    EXPECT_EQ(kvx::StrToFloat(kvx::FloatToStr(C.Value)), C.Value) << C.Text;
+  }
+  for (const char *Bad : {"", " 1", "1 ", "abc", "1,5", "0x10", "inf", "nan", "1e39", "--1", "+"})
+    EXPECT_THROW(kvx::StrToFloat(Bad), kvx::EConvertError) << Bad;
+}
+
 } // namespace

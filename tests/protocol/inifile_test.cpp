@@ -82,4 +82,37 @@ TEST(IniFile, ReadsAFileAndTreatsAMissingFileAsEmpty) {
   rmdir(Dir);
 }
 
+// The lines a messy file loses are named with their numbers, and everything
+// else in it still reads as in a clean file.
+TEST(IniFile, NamesTheLinesItCouldNotRead) {
+  const std::string Text = "stray=1\r\n"          // 1: before any section
+                           "[encoder]\r\n"        // 2
+                           "leftaction1=next\r\n" // 3
+                           "garbage line\r\n"     // 4: no "="
+                           "\r\n"                 // 5: blank
+                           "; comment\r\n"        // 6
+                           "LEFTACTION1=again\r\n" // 7: repeated key
+                           "[encoder\r\n"         // 8: broken header
+                           "pressaction2=go\r\n"  // 9
+                           "[Encoder]\r\n"        // 10: repeated section
+                           "rightaction3=x\r\n"   // 11: inside it
+                           "[other]\r\n"          // 12
+                           "k=v\r\n"              // 13
+                           "\x7f\xfe\xff\r\n";    // 14: binary, no "="
+  TIniFile Ini = TIniFile::FromText(Text);
+  std::vector<std::pair<int, std::string>> Got;
+  for (const TIniFile::TSkippedLine &L : Ini.Skipped())
+    Got.emplace_back(L.Line, L.Text);
+  const std::vector<std::pair<int, std::string>> Expected = {
+      {1, "stray=1"},      {4, "garbage line"}, {7, "LEFTACTION1=again"}, {8, "[encoder"},
+      {10, "[Encoder]"},   {11, "rightaction3=x"}, {14, "\x7f\xfe\xff"}};
+  EXPECT_EQ(Got, Expected);
+  EXPECT_EQ(Ini.ReadString("encoder", "leftaction1", ""), "next");
+  EXPECT_EQ(Ini.ReadString("encoder", "pressaction2", ""), "go");
+  EXPECT_EQ(Ini.ReadString("encoder", "rightaction3", "none"), "none");
+  EXPECT_EQ(Ini.ReadString("other", "k", ""), "v");
+
+  EXPECT_TRUE(TIniFile::FromText("; only\n[a]\nk=1\n\n").Skipped().empty());
+}
+
 } // namespace
