@@ -80,6 +80,15 @@ protected:
       ADD_FAILURE() << E;
   }
 
+  // Stops the discovery's clock at now; the test moves DeviceClock itself.
+  // The clock is the fixture's, so a heartbeat that runs while the windows
+  // are destroyed after the test still reads a live value.
+  void FreezeDeviceClock() {
+    DeviceClock = std::chrono::steady_clock::now();
+    UDPThread->Now = [this] { return DeviceClock; };
+  }
+  TDateTime DeviceClock;
+
   // The settings file with the test's ports; an empty value leaves its key out.
   std::string Settings(const std::string &Server = "*", const std::string &Broadcast = "*",
                        const std::string &Syslog = "*") const {

@@ -344,7 +344,7 @@ TEST_F(BackupWindow, SecondPressDuringARunDoesNothing) {
   ScriptEmptyFolders(true, true);
   bool Pressed = false, EnabledDuringRun = true;
   std::size_t Waiting = Peer.Received().size() + ListRequest("c:\\pagesxml", "*.xml").size();
-  Glib::signal_timeout().connect(
+  test::ScopedConnection Presser(Glib::signal_timeout().connect(
       [&] {
         if (Peer.Received().size() < Waiting)
           return true;
@@ -354,7 +354,7 @@ TEST_F(BackupWindow, SecondPressDuringARunDoesNothing) {
         Peer.Release();
         return false;
       },
-      10);
+      10));
   RunBackup();
   EXPECT_TRUE(Pressed);
   EXPECT_FALSE(EnabledDuringRun);
@@ -400,7 +400,7 @@ TEST_F(BackupWindow, ChooseFolderTakesTheFolderPickedInTheDialog) {
   } Cases[] = {{Gtk::RESPONSE_CANCEL, Target}, {Gtk::RESPONSE_OK, Picked}};
   for (auto &C : Cases) {
     bool Answered = false;
-    Glib::signal_timeout().connect(
+    test::ScopedConnection Answerer(Glib::signal_timeout().connect(
         [&] {
           Gtk::FileChooserDialog &D = BackupForm->SelectDirectoryDialog1;
           if (!D.get_visible())
@@ -413,7 +413,7 @@ TEST_F(BackupWindow, ChooseFolderTakesTheFolderPickedInTheDialog) {
           Answered = true;
           return false;
         },
-        20);
+        20));
     ASSERT_TRUE(test::Press(BackupForm->ChooseFolderButton));
     EXPECT_TRUE(Answered);
     EXPECT_FALSE(BackupForm->SelectDirectoryDialog1.get_visible());
@@ -436,7 +436,7 @@ TEST_F(BackupWindow, Screenshot) {
   ScriptEmptyFolders(false, true);
   bool Saved = false;
   // Taken while the run waits for its last listing.
-  sigc::connection Shot = Glib::signal_timeout().connect(
+  test::ScopedConnection Shot(Glib::signal_timeout().connect(
       [&] {
         if (BackupForm->Memo1.Count() < 2)
           return true;
@@ -445,10 +445,8 @@ TEST_F(BackupWindow, Screenshot) {
         Saved = test::SaveScreenshot(Shots + "/backup.png");
         return false;
       },
-      10);
+      10));
   RunBackup();
-  // The timer reads this test's locals: it must not outlive them.
-  Shot.disconnect();
   EXPECT_TRUE(Saved);
 }
 

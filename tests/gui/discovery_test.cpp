@@ -63,33 +63,31 @@ TEST_F(Discovery, EmptyAndOversizedDatagramsDoNotEndDiscovery) {
 
 TEST_F(Discovery, HeartbeatMarksASilentControllerAndTheNextAnnouncementClearsTheMark) {
   Start();
-  TDateTime Clock = std::chrono::steady_clock::now();
-  UDPThread->Now = [&] { return Clock; };
+  FreezeDeviceClock();
   Announce("10.0.0.5,quiet,x");
   ASSERT_TRUE(WaitRows(1));
 
-  Clock += std::chrono::milliseconds(15000);
+  DeviceClock += std::chrono::milliseconds(15000);
   UDPThread->CheckHeartbeats();
   EXPECT_EQ(Rows()[0], "10.0.0.5 quiet x");
 
-  Clock += std::chrono::milliseconds(1);
+  DeviceClock += std::chrono::milliseconds(1);
   // The timer does it by itself within a second.
   ASSERT_TRUE(PumpUntil([&] { return Rows()[0] == "10.0.0.5 quiet x (no heartbeat)"; }));
   EXPECT_EQ(UDPThread->DeviceList()[0]->Display, "10.0.0.5 quiet x (no heartbeat)");
 
   Announce("10.0.0.5,changed,y");
   ASSERT_TRUE(PumpUntil([&] { return Rows()[0] == "10.0.0.5 quiet x"; }));
-  EXPECT_EQ(UDPThread->DeviceList()[0]->LastSeen, Clock);
-  EXPECT_LT(UDPThread->DeviceList()[0]->FirstSeen, Clock);
+  EXPECT_EQ(UDPThread->DeviceList()[0]->LastSeen, DeviceClock);
+  EXPECT_LT(UDPThread->DeviceList()[0]->FirstSeen, DeviceClock);
 }
 
 TEST_F(Discovery, AnotherAnnouncementRunsTheHeartbeatPassToo) {
   Start();
-  TDateTime Clock = std::chrono::steady_clock::now();
-  UDPThread->Now = [&] { return Clock; };
+  FreezeDeviceClock();
   Announce("10.0.0.5,old,x");
   ASSERT_TRUE(WaitRows(1));
-  Clock += std::chrono::milliseconds(20000);
+  DeviceClock += std::chrono::milliseconds(20000);
   Announce("10.0.0.6,new,y");
   ASSERT_TRUE(WaitRows(2));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"10.0.0.5 old x (no heartbeat)", "10.0.0.6 new y"}));

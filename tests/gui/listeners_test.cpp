@@ -28,8 +28,8 @@ TEST_F(Listeners, AScriptPrintingInALoopArrivesWholeAndInOrder) {
     Datagrams.push_back("A" + Printed.back());
   }
   int Inserts = 0;
-  SyslogForm->Memo1.View().get_buffer()->signal_insert().connect(
-      [&](const Gtk::TextBuffer::iterator &, const Glib::ustring &, int) { ++Inserts; });
+  test::ScopedConnection Counter(SyslogForm->Memo1.View().get_buffer()->signal_insert().connect(
+      [&](const Gtk::TextBuffer::iterator &, const Glib::ustring &, int) { ++Inserts; }));
 
   std::size_t Sent = 0;
   std::thread Script([&] { Sent = test::SendDatagrams(SyslogPort, Datagrams); });
@@ -48,19 +48,18 @@ TEST_F(Listeners, AScriptPrintingInALoopArrivesWholeAndInOrder) {
 
 TEST_F(Listeners, RowsAreWrittenOnlyWhenTheirTextChanges) {
   Start();
-  TDateTime Clock = std::chrono::steady_clock::now();
-  UDPThread->Now = [&] { return Clock; };
+  FreezeDeviceClock();
   Announce("10.0.0.5,a,b");
   Announce("10.0.0.6,c,d");
   ASSERT_TRUE(WaitRows(2));
   std::vector<int> Writes(2, 0);
-  MainForm->ListBox1.View().get_model()->signal_row_changed().connect(
+  test::ScopedConnection Counter(MainForm->ListBox1.View().get_model()->signal_row_changed().connect(
       [&](const Gtk::TreeModel::Path &Path, const Gtk::TreeModel::iterator &) {
         if (Path[0] < 2)
           ++Writes[Path[0]];
-      });
+      }));
 
-  Clock += std::chrono::seconds(20);
+  DeviceClock += std::chrono::seconds(20);
   ASSERT_TRUE(PumpUntil([&] {
     return Rows() == std::vector<std::string>{"10.0.0.5 a b (no heartbeat)", "10.0.0.6 c d (no heartbeat)"};
   }));

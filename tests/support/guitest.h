@@ -16,6 +16,20 @@
 
 namespace test {
 
+// A signal handler that captures a test's locals: disconnected when the
+// test's scope ends, however it ends, since the windows still emit while
+// they are destroyed after the test.
+class ScopedConnection {
+public:
+  explicit ScopedConnection(sigc::connection C) : FConnection(C) {}
+  ~ScopedConnection() { FConnection.disconnect(); }
+  ScopedConnection(const ScopedConnection &) = delete;
+  ScopedConnection &operator=(const ScopedConnection &) = delete;
+
+private:
+  sigc::connection FConnection;
+};
+
 // Initialises the toolkit once for the whole test program.
 inline void InitToolkit() {
   static int Argc = 1;
