@@ -13,6 +13,7 @@
 #include "designer/editcomposites.h"
 #include "designer/encodermodes.h"
 #include "designer/mediachooser.h"
+#include "designer/newgauge.h"
 #include "designer/scriptedit.h"
 #include "designer/screendesigner.h"
 #include "platform/dialogs.h"
@@ -78,6 +79,7 @@ void TMainForm::DeviceConnected() {
   for (Gtk::Widget *W : DesignerControls(*ScreenDesigner))
     W->set_sensitive(true);
   MapsForm->SendTuneButton->set_sensitive(true);
+  AddGaugeForm->OKButton->set_sensitive(true);
   for (Gtk::Button *B : CompositesButtons(*EditCompositesForm))
     B->set_sensitive(true);
   EditCompositesForm->CompositePages.SetRowCount(1);
@@ -176,6 +178,7 @@ void TMainForm::SetDisconnectedState() {
   SyslogForm->Memo1.Clear();
   for (Gtk::Button *B : ToolButtons(*this))
     B->set_sensitive(false);
+  AddGaugeForm->OKButton->set_sensitive(false);
   for (kvx::TForm *F : {static_cast<kvx::TForm *>(EditCompositesForm),
                         static_cast<kvx::TForm *>(DefinitionsForm),
                         static_cast<kvx::TForm *>(EncoderModesForm),

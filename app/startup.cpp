@@ -16,6 +16,7 @@
 #include "designer/encodermodes.h"
 #include "designer/layout.h"
 #include "designer/mediachooser.h"
+#include "designer/newgauge.h"
 #include "designer/pagesave.h"
 #include "designer/screendesigner.h"
 #include "designer/screensize.h"
@@ -37,6 +38,7 @@ void CreateWindows() {
   ScreenDesigner->FormCreate();
   ScriptEditor = new TScriptEditor;
   EditCompositesForm = new TEditCompositesForm;
+  AddGaugeForm = new TAddGaugeForm;
   MediaForm = new TMediaForm;
   DefinitionsForm = new TDefinitionsForm;
   ScreenSizeForm = new TScreenSizeForm;
@@ -74,6 +76,7 @@ void DestroyWindows() {
   DestroyForm(ScreenSizeForm);
   DestroyForm(DefinitionsForm);
   DestroyForm(MediaForm);
+  DestroyForm(AddGaugeForm);
   DestroyForm(EditCompositesForm);
   DestroyForm(ScriptEditor);
   DestroyForm(ScreenDesigner);

@@ -84,6 +84,18 @@ TScreenDesigner::TScreenDesigner()
   PageGrid.OnEditButtonClick = [this](int, int) { PageGridEditButtonClick(); };
   PageGrid.View().signal_button_press_event().connect(
       sigc::mem_fun(*this, &TScreenDesigner::PageGridButtonPress), false);
+  GaugeGrid.OnSelection = [this](int Col, int Row) { GaugeGridSelection(Col, Row); };
+  GaugeGrid.OnSelectEditor = [this](int Col, int Row, kvx::TCellEditorChoice &Editor) {
+    GaugeGridSelectEditor(Col, Row, Editor);
+  };
+  GaugeGrid.OnEditingDone = [this](int, int) { GaugeGridEditingDone(); };
+  GaugeGrid.View().signal_button_press_event().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::GaugeGridButtonPress), false);
+  PropertyGrid.OnSelectEditor = [this](int Col, int Row, kvx::TCellEditorChoice &Editor) {
+    PropertyGridSelectEditor(Col, Row, Editor);
+  };
+  PropertyGrid.OnEditingDone = [this](int, int) { PropertyGridEditingDone(); };
+  PropertyGrid.OnEditButtonClick = [this](int, int) { PropertyGridEditButtonClick(); };
 
   AddItem(PageGridMenu, DuplicatePage, "Duplicate Page", [this] { DuplicatePageClick(); });
   AddItem(PageGridMenu, MovePageUp, "Move Up", [this] { MovePageUpClick(); });
@@ -103,10 +115,9 @@ TScreenDesigner::TScreenDesigner()
       PassthroughTouchesClick();
   });
   PageGridMenu.show_all();
-  // The gauge operations connect these.
-  AddItem(GaugeGridMenu, ExportGauge, "Export Gauge...", nullptr);
-  AddItem(GaugeGridMenu, ImportGauge, "Import Gauge...", nullptr);
-  AddItem(GaugeGridMenu, DuplicateGauge, "Duplicate Gauge", nullptr);
+  AddItem(GaugeGridMenu, ExportGauge, "Export Gauge...", [this] { ExportGaugeClick(); });
+  AddItem(GaugeGridMenu, ImportGauge, "Import Gauge...", [this] { ImportGaugeClick(); });
+  AddItem(GaugeGridMenu, DuplicateGauge, "Duplicate Gauge", [this] { DuplicateGaugeClick(); });
   GaugeGridMenu.show_all();
   AddItem(ScriptsPopup, StartupScriptItem, "Startup Script...",
           [this] { StartupScriptButtonClick(); });
@@ -141,6 +152,24 @@ TScreenDesigner::TScreenDesigner()
   EncoderModesButton->signal_clicked().connect(
       sigc::mem_fun(*this, &TScreenDesigner::EncoderModesButtonClick));
   Button3->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::Button3Click));
+  AddGaugeButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::AddGaugeButtonClick));
+  DeleteGaugeButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::DeleteGaugeButtonClick));
+  MoveGaugeUpList->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::MoveGaugeUpClick));
+  MoveGaugeDownList->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::MoveGaugeDownClick));
+  GaugeUp->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::GaugeUpClick));
+  GaugeDown->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::GaugeDownClick));
+  GaugeLeft->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::GaugeLeftClick));
+  GaugeRight->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::GaugeRightClick));
+  DoAction->signal_clicked().connect(sigc::mem_fun(*this, &TScreenDesigner::DoActionClick));
+  // Also raised when the program changes the tick; the disconnect disables
+  // the box first.
+  NightMode->signal_toggled().connect(sigc::mem_fun(*this, &TScreenDesigner::NightModeClick));
+  DescribeButton->signal_clicked().connect(
+      sigc::mem_fun(*this, &TScreenDesigner::DescribeButtonClick));
 }
 
 TScreenDesigner::~TScreenDesigner() = default;
@@ -255,4 +284,8 @@ bool TScreenDesigner::ConnectionLost(const TKVXCommand &Command) const {
 void TScreenDesigner::DisconnectQuietly(const TKVXCommand &Command) {
   if (!ConnectionLost(Command))
     MainForm->DisconnectButtonClick();
+}
+
+bool TScreenDesigner::EchoOfDisconnect(const TKVXCommand &Command) const {
+  return !Command.HasSocket() && !ConnectionLost(Command);
 }

@@ -3,7 +3,8 @@
 // own screen shows the result. One class; its implementation is split by
 // concern: the window and its state (screendesigner.cpp), pages
 // (screendesignerpages.cpp), scripts (screendesignerscripts.cpp), page sets
-// (screendesignerpagesets.cpp) and the gauge side (screendesignergauges.cpp).
+// (screendesignerpagesets.cpp), gauges (screendesignergauges.cpp) and the
+// property grid (screendesignerproperties.cpp).
 //
 // The main window writes the controller's name into the log and caption,
 // reloads the designer after each version check while it is visible and
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -127,12 +129,50 @@ public:
   void LinkMapsButtonClick();
   void MapsGroupDone();
 
-  // The gauge side that the page operations call.
+  // Gauges.
   void LoadGaugeList(bool SelectPage);
   void GaugeListDone();
   void GaugeGridSelection(int Col, int Row);
-  void AttributeListDone();
+  void GaugeGridSelectEditor(int Col, int Row, kvx::TCellEditorChoice &Editor);
+  void GaugeGridEditingDone();
+  void GaugeNameDone();
+  void GaugeGridMenuPopup();
+  void AddGaugeButtonClick();
+  void AddGaugeDone();
+  void DeleteGaugeButtonClick();
+  void DeleteGaugeDone();
+  void DuplicateGaugeClick();
+  void DuplicateGaugeDone();
+  void ExportGaugeClick();
+  void ExportGaugeDone();
+  void ImportGaugeClick();
+  void ImportGaugeDone();
+  void MoveGaugeUpClick();
+  void SwapGaugesUpDone();
+  void MoveGaugeDownClick();
+  void SwapGaugesDownDone();
+  // The nudge step of DeltaListBox in pixels.
+  int DeltaStep() const;
+  void GaugeUpClick() { SendGaugeDelta(0, DeltaStep()); }
+  void GaugeDownClick() { SendGaugeDelta(0, -DeltaStep()); }
+  void GaugeLeftClick() { SendGaugeDelta(-DeltaStep(), 0); }
+  void GaugeRightClick() { SendGaugeDelta(DeltaStep(), 0); }
+  void SendGaugeDelta(int32_t DeltaX, int32_t DeltaY);
+  void GaugeDeltaDone();
+  void DoActionClick();
+  void TouchActionDone();
+  void NightModeClick();
+  void NightModeDone();
+
+  // Properties.
+  void GaugePropertiesDone();
+  void PropertyGridSelectEditor(int Col, int Row, kvx::TCellEditorChoice &Editor);
+  void PropertyGridEditButtonClick();
   void PropertyGridEditingDone();
+  void PropertyUpdateDone();
+  void DescribeButtonClick();
+  void DescribeDone();
+  void AttributeListDone();
 
   // Controls.
   kvx::TComboBox XMLList;
@@ -261,9 +301,43 @@ private:
   // A disconnect without a message of its own; a lost connection is left
   // to the main window.
   void DisconnectQuietly(const TKVXCommand &Command);
+  // Command failed only because a disconnect was already under way (or
+  // done): its own failure text would repeat what the user was told.
+  bool EchoOfDisconnect(const TKVXCommand &Command) const;
 
   // True while the program itself sets the menu ticks.
   bool FSettingTicks = false;
+
+  // A gauge a command in flight was sent for, and what its reply needs.
+  // Gauge numbers follow the list moves made since; -1 once the list was
+  // reloaded and the number may name another gauge.
+  struct TGaugeRef {
+    int Page = -1;
+    int Gauge = -1;
+    // The grid row the edit was made in and the text from before it.
+    int Row = 0;
+    std::string Saved;
+    std::string Property;
+    unsigned EditSerial = 0;
+  };
+  void RememberGauge(const TKVXCommand &Command, TGaugeRef Ref);
+  TGaugeRef TakeGaugeRef(const TKVXCommand &Command);
+  // The list rows of gauges A and B of Page were exchanged.
+  void GaugesSwapped(int Page, int A, int B);
+  // The gauge list is reloaded: numbers taken before may now name
+  // other gauges, so the property grid lets its gauge go.
+  void GaugeNumbersChanged();
+  bool ShowsPropertiesOf(const TGaugeRef &Ref) const;
+  void ClearProperties();
+  bool GaugeGridButtonPress(GdkEventButton *Event);
+  void SwapGaugesDone();
+  uint8_t GaugeIndex(int Row) const;
+
+  std::map<const TKVXCommand *, TGaugeRef> FGaugeRefs;
+  // The gauge whose properties PropertyGrid holds; Gauge -1 for none.
+  TGaugeRef FPropertiesOf;
+  // Counts the property editors opened.
+  unsigned FEditSerial = 0;
 };
 
 extern TScreenDesigner *ScreenDesigner;

@@ -80,4 +80,11 @@ std::string FloatToStr(float Value) {
   return std::string(Text, Result.ptr);
 }
 
+uint8_t StrToByte(const std::string &Text) {
+  int32_t Value = StrToInt(Text);
+  if (Value < 0 || Value > 255)
+    throw EConvertError("\"" + Text + "\" is not a number from 0 to 255");
+  return static_cast<uint8_t>(Value);
+}
+
 } // namespace kvx

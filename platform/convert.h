@@ -22,5 +22,8 @@ int32_t StrToInt(const std::string &Text);
 float StrToFloat(const std::string &Text);
 // The shortest text that reads back as the same value: "1" for 1.0, "0.5".
 std::string FloatToStr(float Value);
+// A number that travels as one byte: as StrToInt, and a value outside 0 to
+// 255 raises EConvertError too, rather than being cut to its low 8 bits.
+uint8_t StrToByte(const std::string &Text);
 
 } // namespace kvx

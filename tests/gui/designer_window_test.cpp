@@ -146,7 +146,11 @@ TEST_F(DesignerWindow, ConnectionSwitchesItsControls) {
       &D().DataRowScriptItem};
   for (Gtk::Widget *W : Bound)
     EXPECT_TRUE(W->get_sensitive()) << W->get_name();
+  // Ticking it toggles the controller's night mode; unticking it on the
+  // disconnect sends nothing.
+  Peer.On(Wire().U16(10).Str("NIGHTMODE"), test::Status());
   D().NightMode->set_active(true);
+  ExpectSent(Wire().U16(10).Str("NIGHTMODE"));
 
   Peer.On(test::LogoutRequest(), test::Status());
   ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
@@ -234,10 +238,13 @@ TEST_F(DesignerWindow, PageChangesOfTheControllerSelectThatPage) {
   ExpectSent(LoadRequests(1));
   std::string NameBefore = D().SavedPageName;
 
-  Peer.On(test::GaugeListRequest(3, false), test::GaugeListReply({}));
+  // The first gauge row is selected as if the user had: its properties are
+  // asked for behind the list.
+  Peer.On(test::GaugeListRequest(3, false), test::GaugeListReply({}))
+      .On(Wire().U16(5).U8(3).U8(0), Wire().U8(0));
   Notify(std::string("B") + char(42) + "3");
   ASSERT_TRUE(PumpUntil([&] { return D().PageGrid.Row() == 4; }));
-  ExpectSent(test::GaugeListRequest(3, false));
+  ExpectSent(test::GaugeListRequest(3, false) + Wire().U16(5).U8(3).U8(0).bytes());
   EXPECT_EQ(D().CurrentPage, 3);
   EXPECT_EQ(D().ReselectPage, 3);
   EXPECT_EQ(D().SelectedPageRow, 4);

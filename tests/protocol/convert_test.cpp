@@ -44,4 +44,18 @@ TEST(StrToFloat, ReadsSinglePrecisionAndWritesItBackShortest) {
     EXPECT_THROW(kvx::StrToFloat(Bad), kvx::EConvertError) << Bad;
 }
 
+TEST(StrToByte, RefusesWhatDoesNotFitInAByte) {
+  EXPECT_EQ(kvx::StrToByte("0"), 0);
+  EXPECT_EQ(kvx::StrToByte("255"), 255);
+  EXPECT_EQ(kvx::StrToByte("$FF"), 255);
+  for (const char *Bad : {"256", "-1", "300", "$100", "x"})
+    EXPECT_THROW(kvx::StrToByte(Bad), kvx::EConvertError) << Bad;
+  try {
+    kvx::StrToByte("300");
+    FAIL();
+  } catch (const kvx::EConvertError &E) {
+    EXPECT_EQ(std::string(E.what()), "\"300\" is not a number from 0 to 255");
+  }
+}
+
 } // namespace
