@@ -1,0 +1,280 @@
+#include "gaugefixture.h"
+
+namespace {
+
+using test::Bytes;
+using test::PumpFor;
+using test::PumpUntil;
+using test::TestProperty;
+using test::Wire;
+
+class DesignerProperties : public test::GaugeFixture {
+protected:
+  void SetUp() override {
+    GaugeFixture::SetUp();
+    SelectGauge(1, test::NeedleProperties());
+  }
+  std::vector<std::string> PickItems(kvx::TCellEditor &Editor) {
+    std::vector<std::string> Items;
+    GtkTreeModel *Model = gtk_combo_box_get_model(GTK_COMBO_BOX(Editor.PickListBox().gobj()));
+    GtkTreeIter Iter;
+    for (gboolean More = gtk_tree_model_get_iter_first(Model, &Iter); More;
+         More = gtk_tree_model_iter_next(Model, &Iter)) {
+      gchar *Text = nullptr;
+      gtk_tree_model_get(Model, &Iter, 0, &Text, -1);
+      Items.push_back(Text ? Text : "");
+      g_free(Text);
+    }
+    return Items;
+  }
+  // Presses the ellipsis button of the editor open on property Name.
+  void PressEllipsis(const std::string &Name) {
+    kvx::TCellEditor *Editor = EditProperty(Name);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_EQ(Editor->Kind(), kvx::TCellEditorKind::Ellipsis);
+    Editor->EllipsisButton().clicked();
+  }
+};
+
+struct EditorCase {
+  TestProperty Property;
+  int Col;
+  kvx::TCellEditorKind Kind;
+  std::vector<std::string> Items;
+  bool TScreenDesigner::*Flag;
+};
+
+const kvx::TCellEditorKind Text = kvx::TCellEditorKind::Text,
+                           Pick = kvx::TCellEditorKind::PickList,
+                           Ellipsis = kvx::TCellEditorKind::Ellipsis;
+
+const EditorCase EditorCases[] = {
+    {{"Attribute", "String", "RPM"}, 2, Ellipsis, {}, &TScreenDesigner::AttributeRow},
+    // The attribute rule comes first.
+    {{"AttributeScript", "String", ""}, 2, Ellipsis, {}, &TScreenDesigner::AttributeRow},
+    {{"ActionScript", "String", "touch.pas"}, 2, Ellipsis, {}, &TScreenDesigner::ScriptRow},
+    // A script only in the Value column.
+    {{"ActionScript", "String", "touch.pas"}, 0, Text, {}, nullptr},
+    {{"Fill", "tGaugeGradientTYPE", "ggNone"}, 2, Pick, {"ggNone", "ggRadial", "ggConical"}, nullptr},
+    {{"BackgroundImageFile", "String", "logo.bmp"}, 2, Ellipsis, {}, &TScreenDesigner::ImageRow},
+    {{"TextJustification", "String", "LEFT"}, 2, Pick, {"LEFT", "RIGHT", "CENTRE"}, nullptr},
+    // The justification rule comes before the Boolean one, and serves every cell of its row.
+    {{"Justification", "Boolean", "1"}, 1, Pick, {"LEFT", "RIGHT", "CENTRE"}, nullptr},
+    {{"Visible", "boolean", "1"}, 2, Pick, {"0=No", "1=Yes"}, &TScreenDesigner::BooleanRow},
+    {{"TitleFont", "String", "Arial"}, 2, Ellipsis, {}, &TScreenDesigner::FontRow},
+    {{"Font", "String", "Arial"}, 2, Ellipsis, {}, &TScreenDesigner::FontRow},
+    {{"ValueFont", "String", "Arial"}, 0, Ellipsis, {}, &TScreenDesigner::FontRow},
+    {{"Fonts", "String", "Arial"}, 2, Text, {}, nullptr},
+    {{"Axis", "TLoadAxis", "loadAxisMAP"}, 2, Pick, {"loadAxisMAP", "loadAxisTPS"}, nullptr},
+    {{"colours", "String", "1,2,3,4,5,6"}, 2, Ellipsis, {}, &TScreenDesigner::ColoursRow},
+    {{"Colour", "String", "1,2,3"}, 2, Text, {}, nullptr},
+    {{"Caption", "String", "Engine"}, 2, Text, {}, nullptr},
+};
+
+class PropertyEditor : public DesignerProperties,
+                       public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(PropertyEditor, IsChosenByTheRowsNameAndType) {
+  const EditorCase &C = GetParam();
+  // A row editor opened before leaves flags the next one must clear.
+  D().ScriptRow = D().BooleanRow = D().ImageRow = D().FontRow = D().ColoursRow =
+      D().AttributeRow = true;
+  Peer.On(test::PropertiesRequest(1, 1), test::PropertiesReply({{"GaugeX", "Integer", "1"}, C.Property}));
+  ClickGaugeRow(2);
+  ExpectSent(test::PropertiesRequest(1, 1));
+  kvx::TCellEditor *Editor = EditProperty(C.Property.Name, C.Col);
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_EQ(Editor->Kind(), C.Kind);
+  if (C.Kind == Pick)
+    EXPECT_EQ(PickItems(*Editor), C.Items);
+  for (bool TScreenDesigner::*Flag :
+       {&TScreenDesigner::ScriptRow, &TScreenDesigner::BooleanRow, &TScreenDesigner::ImageRow,
+        &TScreenDesigner::FontRow, &TScreenDesigner::ColoursRow, &TScreenDesigner::AttributeRow})
+    EXPECT_EQ(D().*Flag, Flag == C.Flag);
+  EXPECT_EQ(D().SavedPropertyValue, C.Property.Value);
+  Editor->Cancel();
+  ExpectNothingSent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PropertyEditor, ::testing::ValuesIn(EditorCases),
+                         [](const auto &I) {
+                           return I.param.Property.Name + "_" + I.param.Property.Type + "_Col" +
+                                  std::to_string(I.param.Col);
+                         });
+
+TEST_F(DesignerProperties, PickListChoiceIsSentAsShown) {
+  Peer.On(test::UpdatePropertyRequest(1, 0, "TextJustification", "RIGHT"), test::Status());
+  kvx::TCellEditor *Editor = EditProperty("TextJustification");
+  ASSERT_NE(Editor, nullptr);
+  Editor->PickItem(1);
+  ExpectSent(test::UpdatePropertyRequest(1, 0, "TextJustification", "RIGHT"));
+  EXPECT_EQ(PropertyValue("TextJustification"), "RIGHT");
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(DesignerProperties, BooleanChoiceIsSentAndShownAsItsDigit) {
+  Peer.On(test::UpdatePropertyRequest(1, 0, "Visible", "0"), test::Status())
+      .On(test::UpdatePropertyRequest(1, 0, "Visible", "1"), test::Status());
+  EditProperty("Visible")->PickItem(0);
+  ExpectSent(test::UpdatePropertyRequest(1, 0, "Visible", "0"));
+  EXPECT_EQ(PropertyValue("Visible"), "0");
+  EditProperty("Visible")->PickItem(1);
+  ExpectSent(test::UpdatePropertyRequest(1, 0, "Visible", "1"));
+  EXPECT_EQ(PropertyValue("Visible"), "1");
+}
+
+TEST_F(DesignerProperties, TypedValueIsSentOnlyWhenItChanged) {
+  int Row = PropertyRow("Caption");
+  TypeIntoCell(D().PropertyGrid, 2, Row, "Engine");
+  ExpectNothingSent();
+  Peer.On(test::UpdatePropertyRequest(1, 0, "Caption", "Motor"), test::Status());
+  TypeIntoCell(D().PropertyGrid, 2, Row, "Motor");
+  ExpectSent(test::UpdatePropertyRequest(1, 0, "Caption", "Motor"));
+  EXPECT_EQ(D().SavedPropertyValue, "Motor");
+  // The Name cell can be typed over; only the value is ever sent.
+  TypeIntoCell(D().PropertyGrid, 0, Row, "Title");
+  ExpectNothingSent();
+}
+
+TEST_F(DesignerProperties, RefusedUpdatePutsTheOldValueBackAndKeepsTheConnection) {
+  Peer.On(test::UpdatePropertyRequest(1, 0, "Caption", "Motor"), test::Status(1));
+  TypeIntoCell(D().PropertyGrid, 2, PropertyRow("Caption"), "Motor");
+  ExpectSent(test::UpdatePropertyRequest(1, 0, "Caption", "Motor"));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to update property"});
+  EXPECT_EQ(PropertyValue("Caption"), "Engine");
+  EXPECT_TRUE(MainForm->Connected);
+}
+
+TEST_F(DesignerProperties, AcceptedUpdateRefreshesTheGaugeRowsButtons) {
+  // Only gauge of its page: the selection the reply runs asks for the properties again.
+  Peer.On(test::GaugeListRequest(2, true), test::GaugeListReply({{"TouchGauge", "m", 0, 0, 9, 9}}));
+  test::ClickTreeRow(D().PageGrid.View(), 2);
+  ExpectSent(test::GaugeListRequest(2, true));
+  Peer.On(test::PropertiesRequest(2, 0), test::PropertiesReply({{"Caption", "String", "a"}}));
+  ClickGaugeRow(1);
+  ExpectSent(test::PropertiesRequest(2, 0));
+  D().DoAction->set_sensitive(false);
+  Peer.On(test::UpdatePropertyRequest(2, 0, "Caption", "b"), test::Status())
+      .On(test::PropertiesRequest(2, 0), test::PropertiesReply({{"Caption", "String", "b"}}));
+  TypeIntoCell(D().PropertyGrid, 2, 1, "b");
+  ExpectSent(test::UpdatePropertyRequest(2, 0, "Caption", "b") + test::PropertiesRequest(2, 0));
+  EXPECT_TRUE(D().DoAction->get_sensitive());
+}
+
+// The user clicked the other gauge and edited the properties still shown
+// before the other gauge's arrived: the edit goes to the gauge it was made
+// on, and its refusal leaves the other gauge's rows alone.
+TEST_F(DesignerProperties, EditWhileAnotherGaugeIsAskedForGoesToTheGaugeShown) {
+  Peer.Expect(test::PropertiesRequest(1, 1)).Gate().Reply(test::PropertiesReply(test::BoostProperties()));
+  Peer.On(test::UpdatePropertyRequest(1, 0, "Caption", "Motor"), test::Status(1));
+  ClickGaugeRow(2);
+  ASSERT_TRUE(Peer.WaitReceived(Sent.size() + test::PropertiesRequest(1, 1).size()));
+  TypeIntoCell(D().PropertyGrid, 2, PropertyRow("Caption"), "Motor");
+  Peer.Release();
+  ExpectSent(test::PropertiesRequest(1, 1) + test::UpdatePropertyRequest(1, 0, "Caption", "Motor"));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to update property"});
+  EXPECT_EQ(PropertyValue("Caption"), "Boost");
+  EXPECT_EQ(PropertyValue("GaugeX"), "300");
+}
+
+TEST_F(DesignerProperties, FileScriptIsFetchedEditedUploadedAndAlwaysSent) {
+  const std::string Script = "program action;\r\nbegin\r\nend.";
+  Peer.On(test::GetFileRequest("c:\\scripts\\touch.pas"), test::FileReply(Script))
+      .On(test::PutFileRequest("c:\\scripts\\touch.pas", Script + "\r\n"), test::Status())
+      .On(test::UpdatePropertyRequest(1, 0, "ActionScript", "touch.pas"), test::Status());
+  test::WhenModal(*ScriptEditor, [&] {
+    EXPECT_EQ(ScriptEditor->SynEdit1.Text(), Script);
+    ScriptEditor->SynEdit1.SetText(Script + "\r\n");
+    test::Press(ScriptEditor->OKButton);
+  });
+  PressEllipsis("ActionScript");
+  ExpectSent(test::GetFileRequest("c:\\scripts\\touch.pas") +
+             test::PutFileRequest("c:\\scripts\\touch.pas", Script + "\r\n") +
+             test::UpdatePropertyRequest(1, 0, "ActionScript", "touch.pas"));
+  EXPECT_TRUE(D().ScriptIsFile);
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(DesignerProperties, InlineScriptIsEditedInPlaceAndSent) {
+  Peer.On(test::PropertiesRequest(1, 1),
+          test::PropertiesReply({{"BooleanScript", "String", "begin end."}}));
+  ClickGaugeRow(2);
+  ExpectSent(test::PropertiesRequest(1, 1));
+  Peer.On(test::UpdatePropertyRequest(1, 1, "BooleanScript", "begin x; end."), test::Status());
+  test::WhenModal(*ScriptEditor, [&] {
+    EXPECT_EQ(ScriptEditor->SynEdit1.Text(), "begin end.");
+    ScriptEditor->SynEdit1.SetText("begin x; end.");
+    test::Press(ScriptEditor->OKButton);
+  });
+  PressEllipsis("BooleanScript");
+  ExpectSent(test::UpdatePropertyRequest(1, 1, "BooleanScript", "begin x; end."));
+  EXPECT_FALSE(D().ScriptIsFile);
+  EXPECT_EQ(PropertyValue("BooleanScript"), "begin x; end.");
+  // Cancelled: nothing changes, nothing goes.
+  test::WhenModal(*ScriptEditor, [&] {
+    ScriptEditor->SynEdit1.SetText("other");
+    test::Press(ScriptEditor->Button2);
+  });
+  PressEllipsis("BooleanScript");
+  PumpFor(50);
+  ExpectNothingSent();
+  EXPECT_EQ(PropertyValue("BooleanScript"), "begin x; end.");
+}
+
+TEST_F(DesignerProperties, DescribeAsksForTheGaugesAttributeAndShowsTheLines) {
+  D().Memo1.Add("before");
+  Peer.On(test::DescribeRequest("RPM"), test::DescribeReply({"RPM", "Engine speed in rpm"}));
+  ASSERT_TRUE(test::Press(D().DescribeButton));
+  ExpectSent(test::DescribeRequest("RPM"));
+  EXPECT_EQ(D().Memo1.Count(), 2);
+  EXPECT_EQ(D().Memo1.Line(0), "RPM");
+  EXPECT_EQ(D().Memo1.Line(1), "Engine speed in rpm");
+}
+
+TEST_F(DesignerProperties, DescribeSkipsAnEmptyAttributeAndSaysWhenThereIsNone) {
+  Peer.On(test::PropertiesRequest(1, 1),
+          test::PropertiesReply({{"attribute", "String", ""}, {"Caption", "String", "x"}}));
+  ClickGaugeRow(2);
+  ExpectSent(test::PropertiesRequest(1, 1));
+  ASSERT_TRUE(test::Press(D().DescribeButton));
+  ExpectNothingSent();
+  EXPECT_EQ(Messages, std::vector<std::string>{
+                          "Attribute to describe was not found on the current gauge. \r\nSelect a "
+                          "gauge with an attribute first or set it to something other than the "
+                          "empty string."});
+  Peer.On(test::PropertiesRequest(1, 0),
+          test::PropertiesReply({{"ATTRIBUTE", "String", ""}, {"Attribute", "String", "TPS"}}));
+  ClickGaugeRow(1);
+  ExpectSent(test::PropertiesRequest(1, 0));
+  Peer.On(test::DescribeRequest("TPS"), test::DescribeReply({"TPS"}));
+  ASSERT_TRUE(test::Press(D().DescribeButton));
+  ExpectSent(test::DescribeRequest("TPS"));
+}
+
+TEST_F(DesignerProperties, DescribeWithNoPropertiesDoesNothing) {
+  Peer.On(test::PropertiesRequest(1, 1), test::PropertiesReply({}));
+  ClickGaugeRow(2);
+  ExpectSent(test::PropertiesRequest(1, 1));
+  ASSERT_TRUE(test::Press(D().DescribeButton));
+  ExpectNothingSent();
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(DesignerProperties, DescribeLostWithTheConnectionLeavesTheLog) {
+  D().Memo1.Clear();
+  D().Memo1.Add("kept");
+  Peer.Expect(test::DescribeRequest("RPM")).Drop();
+  ASSERT_TRUE(test::Press(D().DescribeButton));
+  ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
+  EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});
+  EXPECT_EQ(D().Memo1.Text(), "kept");
+}
+
+TEST_F(DesignerProperties, FailedPropertiesSaySoAndDisconnect) {
+  Peer.Expect(test::PropertiesRequest(1, 1)).Drop();
+  ClickGaugeRow(2);
+  ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to get gauge properties"});
+}
+
+} // namespace
