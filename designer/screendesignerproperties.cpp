@@ -7,6 +7,9 @@
 
 #include "app/commandqueue.h"
 #include "app/main.h"
+#include "designer/attrform.h"
+#include "designer/colourpicker.h"
+#include "designer/mediachooser.h"
 #include "platform/dialogs.h"
 #include "protocol/cmdthread.h"
 
@@ -100,8 +103,42 @@ void TScreenDesigner::PropertyGridEditButtonClick() {
   int Row = PropertyGrid.Row();
   if (Row < 1)
     return;
-  if (ScriptRow)
+  std::string Value = PropertyGrid.Cells(ValueCol, Row);
+  // Replies run while a chooser is up: the choice is taken only while the
+  // grid still shows the property it was opened for.
+  TGaugeRef Opened = FPropertiesOf;
+  std::string Property = PropertyGrid.Cells(NameCol, Row);
+  auto Take = [&](const std::string &Chosen) {
+    if (!ShowsPropertiesOf(Opened) || PropertyGrid.Row() != Row ||
+        PropertyGrid.Cells(NameCol, Row) != Property)
+      return;
+    PropertyGrid.SetCells(ValueCol, Row, Chosen);
+    PropertyGrid.EditingDone();
+  };
+  if (AttributeRow) {
+    if (AttributeForm->ShowModal() == kvx::mrOK)
+      Take(AttributeForm->GetSelectedAttribute());
+  } else if (ColoursRow) {
+    ColourForm->SetColours(Value);
+    if (ColourForm->ShowModal() == kvx::mrOK)
+      Take(ColourForm->GetColours());
+  } else if (ImageRow || FontRow) {
+    MediaForm->CurrentName = Value;
+    MediaForm->FontMode = FontRow;
+    if (FontRow) {
+      MediaForm->Mask = "*.ttf";
+      MediaForm->Folder = "c:\\fonts";
+      MediaForm->SetupForFonts();
+    } else {
+      MediaForm->Mask = "*.bmp";
+      MediaForm->Folder = "c:\\media";
+      MediaForm->SetupForImages();
+    }
+    if (MediaForm->ShowModal() == kvx::mrOK)
+      Take(MediaForm->Chosen);
+  } else if (!BooleanRow) {
     StartGaugeScriptEdit();
+  }
 }
 
 void TScreenDesigner::PropertyGridEditingDone() {
@@ -192,6 +229,8 @@ void TScreenDesigner::AttributeListDone() {
       CommandThread->TakeCurrentCommand<TKVXGetAttributeList>();
   if (!Command)
     return;
-  if (!Command->CommandResult() && Command->HasSocket())
+  if (Command->CommandResult())
+    AttributeForm->SetAttributes(Command->AttributeNames, Command->AttributeDescriptions);
+  else if (Command->HasSocket())
     kvx::ShowMessage("The request to get the attribute list failed");
 }

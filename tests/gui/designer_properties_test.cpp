@@ -1,5 +1,10 @@
 #include "gaugefixture.h"
 
+#include "chooserfixture.h"
+#include "designer/attrform.h"
+#include "designer/colourpicker.h"
+#include "designer/mediachooser.h"
+
 namespace {
 
 using test::Bytes;
@@ -33,6 +38,8 @@ protected:
     ASSERT_NE(Editor, nullptr);
     ASSERT_EQ(Editor->Kind(), kvx::TCellEditorKind::Ellipsis);
     Editor->EllipsisButton().clicked();
+    // The chooser opens from the main loop, once the editor is gone.
+    PumpFor(100);
   }
 };
 
@@ -275,6 +282,133 @@ TEST_F(DesignerProperties, FailedPropertiesSaySoAndDisconnect) {
   ClickGaugeRow(2);
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to get gauge properties"});
+}
+
+// The ellipsis editors that open a chooser, answered as a user does.
+class PropertyChoosers : public DesignerProperties {
+protected:
+  void SetUp() override {
+    DesignerProperties::SetUp();
+    Peer.On(test::PropertiesRequest(1, 1),
+            test::PropertiesReply({{"Attribute", "String", "RPM"},
+                                   {"Colours", "String", "1,2,3,4,5,6"},
+                                   {"BackgroundImageFile", "String", "logo.bmp"},
+                                   {"TitleFont", "String", "Arial"}}));
+    ClickGaugeRow(2);
+    ExpectSent(test::PropertiesRequest(1, 1));
+  }
+  int ListBoxIndex(kvx::TListBox &List, const std::string &Item) {
+    std::vector<std::string> Items = List.Items();
+    for (std::size_t I = 0; I < Items.size(); ++I)
+      if (Items[I] == Item)
+        return static_cast<int>(I);
+    return -1;
+  }
+  test::ModalAnswers Modal;
+};
+
+TEST_F(PropertyChoosers, AttributeChosenFromTheControllersListIsSent) {
+  // The list came with the designer's load.
+  EXPECT_EQ(AttributeForm->AllNames, (std::vector<std::string>{"RPM", "MAP", "TPS"}));
+  Modal.Then(*AttributeForm, [&] {
+    test::ClickTreeRow(*AttributeForm->ListView1, 1);
+    test::Press(AttributeForm->Button1);
+  });
+  Peer.On(test::UpdatePropertyRequest(1, 1, "Attribute", "MAP"), test::Status());
+  PressEllipsis("Attribute");
+  ExpectSent(test::UpdatePropertyRequest(1, 1, "Attribute", "MAP"));
+  EXPECT_EQ(PropertyValue("Attribute"), "MAP");
+  // OK with nothing selected, and Cancel, change nothing.
+  Modal.Then(*AttributeForm, [&] {
+    AttributeForm->ListView1->get_selection()->unselect_all();
+    test::Press(AttributeForm->Button1);
+  });
+  PressEllipsis("Attribute");
+  Modal.Then(*AttributeForm, [&] {
+    test::ClickTreeRow(*AttributeForm->ListView1, 2);
+    test::Press(AttributeForm->Button2);
+  });
+  PressEllipsis("Attribute");
+  PumpFor(50);
+  ExpectNothingSent();
+  EXPECT_EQ(PropertyValue("Attribute"), "MAP");
+  EXPECT_TRUE(Modal.AllUsed());
+}
+
+TEST_F(PropertyChoosers, ColoursComeInAndGoOutAsSixNumbers) {
+  test::ColourChoices Colours;
+  Colours.Colours.push_back(kvx::RGBToColor(255, 0, 0));
+  Modal.Then(*ColourForm, [&] {
+    EXPECT_EQ(ColourForm->DayColour, kvx::RGBToColor(1, 2, 3));
+    EXPECT_EQ(ColourForm->NightColour, kvx::RGBToColor(4, 5, 6));
+    EXPECT_FALSE(ColourForm->Locked->get_active());
+    test::ClickWidget(*ColourForm->DayPanel);
+    test::Press(ColourForm->Button1);
+  });
+  Peer.On(test::UpdatePropertyRequest(1, 1, "Colours", "255,0,0,4,5,6"), test::Status());
+  PressEllipsis("Colours");
+  ExpectSent(test::UpdatePropertyRequest(1, 1, "Colours", "255,0,0,4,5,6"));
+  EXPECT_EQ(PropertyValue("Colours"), "255,0,0,4,5,6");
+  EXPECT_TRUE(Modal.AllUsed());
+}
+
+TEST_F(PropertyChoosers, ImageChosenFromTheMediaFolderIsSent) {
+  Peer.On(test::DirectoryListRequest("c:\\media", "*.bmp"),
+          test::DirectoryListReply({"logo.bmp", "gauge.bmp"}));
+  Modal.Then(*MediaForm, [&] {
+    ASSERT_TRUE(PumpUntil([&] { return MediaForm->ListBox1.Count() == 2; }));
+    EXPECT_EQ(MediaForm->Caption(), "Choose Image");
+    EXPECT_TRUE(MediaForm->AddButton->is_visible());
+    EXPECT_EQ(MediaForm->ListBox1.ItemIndex(), ListBoxIndex(MediaForm->ListBox1, "logo.bmp"));
+    test::ClickTreeRow(MediaForm->ListBox1.View(), ListBoxIndex(MediaForm->ListBox1, "gauge.bmp"));
+    test::Press(MediaForm->UseButton);
+  });
+  Peer.On(test::UpdatePropertyRequest(1, 1, "BackgroundImageFile", "gauge.bmp"), test::Status());
+  PressEllipsis("BackgroundImageFile");
+  ExpectSent(test::DirectoryListRequest("c:\\media", "*.bmp") +
+             test::UpdatePropertyRequest(1, 1, "BackgroundImageFile", "gauge.bmp"));
+  EXPECT_EQ(PropertyValue("BackgroundImageFile"), "gauge.bmp");
+}
+
+TEST_F(PropertyChoosers, FontChosenFromTheFontsFolderIsSentWithoutItsExtension) {
+  Peer.On(test::DirectoryListRequest("c:\\fonts", "*.ttf"),
+          test::DirectoryListReply({"Arial.ttf", "Mono.ttf"}));
+  Modal.Then(*MediaForm, [&] {
+    ASSERT_TRUE(PumpUntil([&] { return MediaForm->ListBox1.Count() == 2; }));
+    EXPECT_EQ(MediaForm->Caption(), "Choose Font");
+    EXPECT_FALSE(MediaForm->AddButton->is_visible());
+    test::ClickTreeRow(MediaForm->ListBox1.View(), ListBoxIndex(MediaForm->ListBox1, "Mono.ttf"),
+                       0, true);
+  });
+  Peer.On(test::UpdatePropertyRequest(1, 1, "TitleFont", "Mono"), test::Status());
+  PressEllipsis("TitleFont");
+  ExpectSent(test::DirectoryListRequest("c:\\fonts", "*.ttf") +
+             test::UpdatePropertyRequest(1, 1, "TitleFont", "Mono"));
+  EXPECT_EQ(PropertyValue("TitleFont"), "Mono");
+  EXPECT_TRUE(MediaForm->FontMode);
+}
+
+class AttributeListFailure : public test::DesignerFixture {};
+
+TEST_F(AttributeListFailure, SaysSoKeepsTheConnectionAndTheChoosersList) {
+  Start();
+  Connect();
+  ScriptLoad(1);
+  ASSERT_TRUE(test::Press(MainForm->ScreenDesignerButton));
+  ExpectSent(LoadRequests(1));
+  ASSERT_EQ(AttributeForm->AllNames.size(), 3u);
+  Messages.clear();
+  D().Close();
+  Peer.On(test::CurrentPageRequest(), Wire().U8(1))
+      .On(test::AttributeListRequest(), Wire().Str("X").Str("y").Str("").Str("<END>").U8(1))
+      .On(test::PageListRequest(), test::PageListReply(test::SmallPageSet()))
+      .On(test::PagesXMLListRequest(), test::PagesXMLListReply());
+  ASSERT_TRUE(test::Press(MainForm->ScreenDesignerButton));
+  ExpectSent(test::CurrentPageRequest() + test::AttributeListRequest() + test::PageListRequest() +
+             test::PagesXMLListRequest());
+  EXPECT_EQ(Messages, std::vector<std::string>{"The request to get the attribute list failed"});
+  EXPECT_TRUE(MainForm->Connected);
+  EXPECT_EQ(AttributeForm->AllNames.size(), 3u);
 }
 
 } // namespace
