@@ -411,4 +411,17 @@ TEST_F(AttributeListFailure, SaysSoKeepsTheConnectionAndTheChoosersList) {
   EXPECT_EQ(AttributeForm->AllNames.size(), 3u);
 }
 
+// Saves a picture of the designer with a gauge's properties and an open
+// pick list when KVX_SCREENSHOT_DIR names a folder (tools/screenshot.sh).
+TEST_F(DesignerProperties, Screenshot) {
+  std::string Dir = test::ScreenshotDir();
+  if (Dir.empty())
+    GTEST_SKIP() << "KVX_SCREENSHOT_DIR not set";
+  D().Window().move(0, 0);
+  kvx::TCellEditor *Editor = EditProperty("TextJustification");
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_TRUE(test::SaveScreenshot(Dir + "/screen-designer-properties.png"));
+  Editor->Cancel();
+}
+
 } // namespace
