@@ -69,8 +69,12 @@ TEST_F(LayoutWindow, OneLabelledRectanglePerGauge) {
   // The painted rectangle: a black edge, white inside, the label from (5, 5).
   ShowLayout();
   TGaugeShape &S = *L().Shapes[0];
-  Glib::RefPtr<Gdk::Pixbuf> Shot = Gdk::Pixbuf::create(
-      Glib::RefPtr<Gdk::Drawable>(S.get_window()), 0, 0, S.get_width(), S.get_height());
+  // Painted again into a pixmap of its own: the screen may show another test
+  // program's window over it.
+  Glib::RefPtr<Gdk::Drawable> Painted = Glib::wrap(gtk_widget_get_snapshot(S.Gtk::Widget::gobj(), nullptr));
+  ASSERT_TRUE(Painted);
+  Glib::RefPtr<Gdk::Pixbuf> Shot =
+      Gdk::Pixbuf::create(Painted, 0, 0, S.get_width(), S.get_height());
   ASSERT_TRUE(Shot);
   auto Pixel = [&](int X, int Y) {
     const guint8 *P = Shot->get_pixels() + Y * Shot->get_rowstride() + X * Shot->get_n_channels();

@@ -37,6 +37,9 @@ inline void InitToolkit() {
   static char *Args[] = {Name, nullptr};
   static char **Argv = Args;
   static Gtk::Main Kit(Argc, Argv);
+  // Parallel test programs share one display: a tooltip's pointer query can
+  // meet a window another program just destroyed, which GDK treats as fatal.
+  g_object_set(gtk_settings_get_default(), "gtk-enable-tooltips", FALSE, nullptr);
 }
 
 // Runs the main loop until Condition holds or TimeoutMs passed; returns Condition().
