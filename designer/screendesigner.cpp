@@ -224,9 +224,10 @@ void TScreenDesigner::FollowDevicePage(int Page) {
   // the user's page selection, which would send it back.
   PageGrid.SelectRow(Page + 1, false);
   SelectedPageRow = PageGrid.Row();
-  LoadGaugeList(false);
   PropertiesGaugeRow = -1;
-  GaugeGridSelection(GaugeGrid.Col(), 1);
+  // Selected once listed: the rows shown now are the old page's, and a page
+  // without gauges has no first gauge to ask for.
+  LoadGaugeList(false, true);
 }
 
 void TScreenDesigner::BackupButtonClick() { BackupForm->ShowModal(); }

@@ -130,8 +130,10 @@ public:
   void MapsGroupDone();
 
   // Gauges.
-  void LoadGaugeList(bool SelectPage);
-  void GaugeListDone();
+  // SelectFirstGauge: once the list has arrived, its first gauge is selected
+  // as if the user had (a page change of the controller).
+  void LoadGaugeList(bool SelectPage, bool SelectFirstGauge = false);
+  void GaugeListDone(bool SelectFirstGauge);
   void GaugeGridSelection(int Col, int Row);
   void GaugeGridSelectEditor(int Col, int Row, kvx::TCellEditorChoice &Editor);
   void GaugeGridEditingDone();

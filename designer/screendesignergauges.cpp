@@ -82,17 +82,17 @@ uint8_t TScreenDesigner::GaugeIndex(int Row) const {
 
 // The list.
 
-void TScreenDesigner::LoadGaugeList(bool SelectPage) {
+void TScreenDesigner::LoadGaugeList(bool SelectPage, bool SelectFirstGauge) {
   // With no page row there is no page to list (the grids went with the connection).
   if (SelectedPageRow < 1 || SelectedPageRow >= PageGrid.RowCount())
     return;
   std::unique_ptr<TKVXGetGaugeListCommand> Command = NewCommand<TKVXGetGaugeListCommand>(SelectPage);
   Command->Page = kvx::StrToByte(PageGrid.Cells(0, SelectedPageRow));
   ClearPropertiesOnList = SelectPage;
-  SendCommand(std::move(Command), [this] { GaugeListDone(); });
+  SendCommand(std::move(Command), [this, SelectFirstGauge] { GaugeListDone(SelectFirstGauge); });
 }
 
-void TScreenDesigner::GaugeListDone() {
+void TScreenDesigner::GaugeListDone(bool SelectFirstGauge) {
   std::unique_ptr<TKVXGetGaugeListCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXGetGaugeListCommand>();
   if (!Command)
@@ -118,6 +118,8 @@ void TScreenDesigner::GaugeListDone() {
   }
   if (ClearPropertiesOnList)
     ClearProperties();
+  if (SelectFirstGauge)
+    GaugeGridSelection(GaugeGrid.Col(), 1);
 }
 
 void TScreenDesigner::GaugeGridSelection(int, int Row) {

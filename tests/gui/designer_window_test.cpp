@@ -238,13 +238,14 @@ TEST_F(DesignerWindow, PageChangesOfTheControllerSelectThatPage) {
   ExpectSent(LoadRequests(1));
   std::string NameBefore = D().SavedPageName;
 
-  // The first gauge row is selected as if the user had: its properties are
-  // asked for behind the list.
-  Peer.On(test::GaugeListRequest(3, false), test::GaugeListReply({}))
-      .On(Wire().U16(5).U8(3).U8(0), Wire().U8(0));
+  // A page without gauges: its list, and no properties of a gauge it does
+  // not have (the rows shown until the list arrives are the old page's).
+  Peer.On(test::GaugeListRequest(3, false), test::GaugeListReply({}));
   Notify(std::string("B") + char(42) + "3");
   ASSERT_TRUE(PumpUntil([&] { return D().PageGrid.Row() == 4; }));
-  ExpectSent(test::GaugeListRequest(3, false) + Wire().U16(5).U8(3).U8(0).bytes());
+  ExpectSent(test::GaugeListRequest(3, false));
+  ExpectNothingSent();
+  EXPECT_TRUE(MainForm->Connected);
   EXPECT_EQ(D().CurrentPage, 3);
   EXPECT_EQ(D().ReselectPage, 3);
   EXPECT_EQ(D().SelectedPageRow, 4);
@@ -259,6 +260,15 @@ TEST_F(DesignerWindow, PageChangesOfTheControllerSelectThatPage) {
   PumpFor(200);
   ExpectNothingSent();
   EXPECT_EQ(D().PageGrid.Row(), 4);
+
+  // A page with gauges: once its list has arrived, the first gauge is
+  // selected as if the user had, and its properties are asked for.
+  Peer.On(test::GaugeListRequest(2, false), test::GaugeListReply({{"NeedleGauge", "rpm", 0, 0, 100, 100}}))
+      .On(Wire().U16(5).U8(2).U8(0), Wire().U8(0));
+  Notify(std::string("B") + char(42) + "2");
+  ASSERT_TRUE(PumpUntil([&] { return D().PageGrid.Row() == 3; }));
+  ExpectSent(test::GaugeListRequest(2, false) + Wire().U16(5).U8(2).U8(0).bytes());
+  EXPECT_EQ(D().GaugeGrid.RowCount(), 2);
 }
 
 TEST_F(DesignerWindow, ClearEmptiesOnlyTheLog) {
