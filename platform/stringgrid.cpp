@@ -186,9 +186,9 @@ void TStringGrid::RebuildModel(int Cols) {
   if (FEditor)
     FEditor->Cancel();
   auto Record = std::make_unique<Gtk::TreeModelColumnRecord>();
-  std::vector<std::unique_ptr<Gtk::TreeModelColumn<std::string>>> ModelColumns;
+  std::vector<std::unique_ptr<Gtk::TreeModelColumn<TCellBytes>>> ModelColumns;
   for (int C = 0; C < Cols; ++C) {
-    ModelColumns.push_back(std::make_unique<Gtk::TreeModelColumn<std::string>>());
+    ModelColumns.push_back(std::make_unique<Gtk::TreeModelColumn<TCellBytes>>());
     Record->add(*ModelColumns.back());
   }
   auto Store = Gtk::ListStore::create(*Record);
@@ -232,7 +232,8 @@ void TStringGrid::RebuildModel(int Cols) {
 void TStringGrid::CellData(Gtk::CellRenderer *Renderer, const Gtk::TreeModel::iterator &Iter,
                            int Col) {
   auto *Text = static_cast<Gtk::CellRendererText *>(Renderer);
-  Text->property_text() = DisplayText(Iter->get_value(*FModelColumns[Col]));
+  TCellBytes Cell = Iter->get_value(*FModelColumns[Col]);
+  Text->property_text() = DisplayText(Cell.Bytes);
   Text->property_editable() = !FReadOnly[Col];
 }
 
@@ -291,7 +292,8 @@ std::string TStringGrid::Cells(int Col, int Row) const {
                             " out of range");
   if (Row == 0)
     return FTitles[Col];
-  return RowIter(Row)->get_value(*FModelColumns[Col]);
+  TCellBytes Cell = RowIter(Row)->get_value(*FModelColumns[Col]);
+  return Cell.Bytes;
 }
 
 void TStringGrid::SetCells(int Col, int Row, const std::string &Text) {
@@ -303,7 +305,7 @@ void TStringGrid::SetCells(int Col, int Row, const std::string &Text) {
     FColumns[Col]->set_title(DisplayText(Text));
     return;
   }
-  RowIter(Row)->set_value(*FModelColumns[Col], Text);
+  RowIter(Row)->set_value(*FModelColumns[Col], TCellBytes{Text});
 }
 
 void TStringGrid::SetColWidth(int Col, int Width) {

@@ -162,7 +162,12 @@ private:
 
   Gtk::TreeView &FView;
   std::unique_ptr<Gtk::TreeModelColumnRecord> FRecord;
-  std::vector<std::unique_ptr<Gtk::TreeModelColumn<std::string>>> FModelColumns;
+  // A cell's bytes, held whole: GTK's own string columns end a text at its
+  // first NUL byte.
+  struct TCellBytes {
+    std::string Bytes;
+  };
+  std::vector<std::unique_ptr<Gtk::TreeModelColumn<TCellBytes>>> FModelColumns;
   Glib::RefPtr<Gtk::ListStore> FStore;
   std::vector<Gtk::TreeViewColumn *> FColumns;
   std::vector<std::unique_ptr<TRenderer>> FRenderers;

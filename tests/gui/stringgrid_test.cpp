@@ -313,19 +313,37 @@ TEST_F(StringGrid, RowObjectsAreOwnedAndReleasedWithTheirRows) {
   EXPECT_EQ(Alive, 0);
 }
 
-TEST_F(StringGrid, Latin1CellsAreShownAndKeptUnlessEdited) {
-  const std::string Bytes = "Caf\xe9";
-  Grid->SetCells(1, 1, Bytes);
-  auto *Editor = Edit(1, 1);
-  ASSERT_NE(Editor, nullptr);
-  EXPECT_EQ(Editor->Text(), "Caf\xc3\xa9");
-  Editor->Commit();
-  EXPECT_EQ(Grid->Cells(1, 1), Bytes);
-  Editor = Edit(1, 1);
-  ASSERT_NE(Editor, nullptr);
-  Editor->Entry().set_text("Caf\xc3\xa9s");
-  Editor->Commit();
-  EXPECT_EQ(Grid->Cells(1, 1), "Caf\xc3\xa9s");
+// Controller texts that GTK cannot hold as they are: shown, and kept byte for
+// byte unless the user changes them, also when the grid's columns change.
+TEST_F(StringGrid, CellsKeepTheirBytesUnlessEdited) {
+  const struct {
+    const char *Name;
+    std::string Bytes, Shown;
+  } Cases[] = {
+      {"latin1", "Caf\xe9", "Caf\xc3\xa9"},
+      {"nul", std::string("pump\0on", 7), "pump\xe2\x90\x80on"},
+      {"nul_at_start", std::string("\0\0x", 3), "\xe2\x90\x80\xe2\x90\x80x"},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Grid->SetCells(1, 1, C.Bytes);
+    auto *Editor = Edit(1, 1);
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->Text(), C.Shown);
+    Editor->Commit();
+    EXPECT_EQ(Grid->Cells(1, 1), C.Bytes);
+    Editor = Edit(1, 1);
+    ASSERT_NE(Editor, nullptr);
+    Editor->Entry().set_text(C.Shown + "s");
+    Editor->Commit();
+    EXPECT_EQ(Grid->Cells(1, 1), C.Shown + "s");
+  }
+  // Rows are copied over whole when the grid gets another column.
+  for (int Row = 1; Row <= 3; ++Row)
+    Grid->SetCells(2, Row, Cases[Row - 1].Bytes);
+  Grid->SetColCount(Grid->ColCount() + 1);
+  for (int Row = 1; Row <= 3; ++Row)
+    EXPECT_EQ(Grid->Cells(2, Row), Cases[Row - 1].Bytes) << Cases[Row - 1].Name;
 }
 
 TEST(CellEditorChoice, PickListFromCommaText) {
