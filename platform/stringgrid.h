@@ -170,7 +170,6 @@ private:
   std::vector<std::unique_ptr<Gtk::TreeModelColumn<TCellBytes>>> FModelColumns;
   Glib::RefPtr<Gtk::ListStore> FStore;
   std::vector<Gtk::TreeViewColumn *> FColumns;
-  std::vector<std::unique_ptr<TRenderer>> FRenderers;
   std::vector<std::string> FTitles;
   std::vector<int> FWidths;
   std::vector<bool> FReadOnly;
