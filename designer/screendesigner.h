@@ -294,6 +294,9 @@ private:
                          void (TScreenDesigner::*SettingsDone)(), const char *Template);
   // The page-set settings reply of the startup and global script edits.
   void ScriptSettingsDone();
+  // Asks for the name of an export on the controller's SD card to import;
+  // false when cancelled or left empty (which says so). Path: with its folder.
+  bool AskImportPath(std::string &Path);
   // Loads a fetched script into the editor; false when it must not be edited.
   bool LoadFetchedScript(const TKVXGetFileCommand &Fetch);
 

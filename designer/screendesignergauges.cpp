@@ -296,14 +296,9 @@ void TScreenDesigner::ExportGaugeDone() {
 }
 
 void TScreenDesigner::ImportGaugeClick() {
-  std::string FileName;
-  if (!kvx::InputQuery("Import from SD card", ExportFolder, FileName))
-    return;
-  if (FileName.empty()) {
-    kvx::ShowMessage("You must enter a filename");
-    return;
-  }
-  SendCommand<TKVXImportGaugeCommand>([this] { ImportGaugeDone(); }, ExportFolder + FileName);
+  std::string Path;
+  if (AskImportPath(Path))
+    SendCommand<TKVXImportGaugeCommand>([this] { ImportGaugeDone(); }, Path);
 }
 
 void TScreenDesigner::ImportGaugeDone() {

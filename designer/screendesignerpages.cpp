@@ -362,15 +362,22 @@ void TScreenDesigner::ExportPageDone() {
     kvx::ShowMessage("The export command failed.");
 }
 
-void TScreenDesigner::ImportPageClick() {
+bool TScreenDesigner::AskImportPath(std::string &Path) {
   std::string FileName;
   if (!kvx::InputQuery("Import from SD card", ExportFolder, FileName))
-    return;
+    return false;
   if (FileName.empty()) {
     kvx::ShowMessage("You must enter a filename");
-    return;
+    return false;
   }
-  SendCommand<TKVXImportPageCommand>([this] { ImportPageDone(); }, ExportFolder + FileName);
+  Path = ExportFolder + FileName;
+  return true;
+}
+
+void TScreenDesigner::ImportPageClick() {
+  std::string Path;
+  if (AskImportPath(Path))
+    SendCommand<TKVXImportPageCommand>([this] { ImportPageDone(); }, Path);
 }
 
 void TScreenDesigner::ImportPageDone() {

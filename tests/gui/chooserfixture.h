@@ -83,16 +83,7 @@ public:
 
 // A mouse button event delivered to Widget's own window at X, Y of it.
 inline void SendButton(Gtk::Widget &Widget, GdkEventType Type, int Button, double X, double Y) {
-  GdkEvent *E = gdk_event_new(Type);
-  E->button.window = GDK_WINDOW(g_object_ref(Widget.get_window()->gobj()));
-  E->button.send_event = TRUE;
-  E->button.time = GDK_CURRENT_TIME;
-  E->button.x = X;
-  E->button.y = Y;
-  E->button.button = Button;
-  E->button.device = gdk_device_get_core_pointer();
-  gtk_widget_event(Widget.gobj(), E);
-  gdk_event_free(E);
+  SendButtonEvent(Widget, Widget.get_window(), Type, Button, X, Y);
 }
 
 // A pointer move over Widget's own window to X, Y, with the buttons in State held.

@@ -30,17 +30,7 @@ protected:
   }
   // Opens the page menu with a right click, as a user does.
   void OpenPageMenu() {
-    Gtk::TreeView &View = D().PageGrid.View();
-    GdkEvent *E = gdk_event_new(GDK_BUTTON_PRESS);
-    E->button.window = GDK_WINDOW(g_object_ref(View.get_bin_window()->gobj()));
-    E->button.send_event = TRUE;
-    E->button.time = GDK_CURRENT_TIME;
-    E->button.x = 5;
-    E->button.y = 5;
-    E->button.button = 3;
-    E->button.device = gdk_device_get_core_pointer();
-    gtk_widget_event(GTK_WIDGET(View.gobj()), E);
-    gdk_event_free(E);
+    test::RightPressTreeView(D().PageGrid.View());
     PumpFor(20);
   }
   void ClosePageMenu() { D().PageGridMenu.popdown(); }
@@ -263,11 +253,12 @@ TEST_F(DesignerPages, MovesSwapTheRowsAndListTheMovedPage) {
 }
 
 TEST_F(DesignerPages, MovesBeyondTheEndsAreRefusedInTheLog) {
-  // The menu disables both items there; the handlers refuse on their own too.
+  // The menu disables both items there; the handlers refuse on their own too
+  // when an item is activated all the same.
   SelectPage(1);
-  D().MovePageUpClick();
+  D().MovePageUp.activate();
   SelectPage(4);
-  D().MovePageDownClick();
+  D().MovePageDown.activate();
   ExpectNothingSent();
   EXPECT_EQ(D().Memo1.Line(D().Memo1.Count() - 2), "can't move this row up");
   EXPECT_EQ(D().Memo1.Line(D().Memo1.Count() - 1), "can't move this row down");

@@ -94,17 +94,7 @@ protected:
   }
   // Opens the gauge menu with a right click, as a user does.
   void OpenGaugeMenu() {
-    Gtk::TreeView &View = D().GaugeGrid.View();
-    GdkEvent *E = gdk_event_new(GDK_BUTTON_PRESS);
-    E->button.window = GDK_WINDOW(g_object_ref(View.get_bin_window()->gobj()));
-    E->button.send_event = TRUE;
-    E->button.time = GDK_CURRENT_TIME;
-    E->button.x = 5;
-    E->button.y = 5;
-    E->button.button = 3;
-    E->button.device = gdk_device_get_core_pointer();
-    gtk_widget_event(GTK_WIDGET(View.gobj()), E);
-    gdk_event_free(E);
+    test::RightPressTreeView(D().GaugeGrid.View());
     PumpFor(20);
   }
   // Chooses Item from the gauge menu; false when it is disabled.

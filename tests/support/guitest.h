@@ -113,21 +113,26 @@ private:
   bool FDefault;
 };
 
+// A mouse button event delivered to Widget through Window (one of Widget's own
+// windows) at X, Y of it, as the display would deliver it.
+inline void SendButtonEvent(Gtk::Widget &Widget, const Glib::RefPtr<Gdk::Window> &Window,
+                            GdkEventType Type, int Button, double X, double Y) {
+  GdkEvent *E = gdk_event_new(Type);
+  E->button.window = GDK_WINDOW(g_object_ref(Window->gobj()));
+  E->button.send_event = TRUE;
+  E->button.time = GDK_CURRENT_TIME;
+  E->button.x = X;
+  E->button.y = Y;
+  E->button.button = Button;
+  E->button.device = gdk_device_get_core_pointer();
+  gtk_widget_event(Widget.gobj(), E);
+  gdk_event_free(E);
+}
+
 // Sends a left click (Double: a double click) to a shown tree view at X, Y
 // of its rows' window, through the view's own button events.
 inline void ClickTreeViewAt(Gtk::TreeView &View, double X, double Y, bool Double = false) {
-  auto Send = [&](GdkEventType Type) {
-    GdkEvent *E = gdk_event_new(Type);
-    E->button.window = GDK_WINDOW(g_object_ref(View.get_bin_window()->gobj()));
-    E->button.send_event = TRUE;
-    E->button.time = GDK_CURRENT_TIME;
-    E->button.x = X;
-    E->button.y = Y;
-    E->button.button = 1;
-    E->button.device = gdk_device_get_core_pointer();
-    gtk_widget_event(GTK_WIDGET(View.gobj()), E);
-    gdk_event_free(E);
-  };
+  auto Send = [&](GdkEventType Type) { SendButtonEvent(View, View.get_bin_window(), Type, 1, X, Y); };
   Send(GDK_BUTTON_PRESS);
   Send(GDK_BUTTON_RELEASE);
   if (Double) {
@@ -135,6 +140,12 @@ inline void ClickTreeViewAt(Gtk::TreeView &View, double X, double Y, bool Double
     Send(GDK_2BUTTON_PRESS);
     Send(GDK_BUTTON_RELEASE);
   }
+}
+
+// A right button press near the top of a shown tree view's rows, which is
+// what opens a view's context menu.
+inline void RightPressTreeView(Gtk::TreeView &View) {
+  SendButtonEvent(View, View.get_bin_window(), GDK_BUTTON_PRESS, 3, 5, 5);
 }
 
 // Clicks row Row (0-based model row) of a shown tree view in column Col.
