@@ -1,5 +1,7 @@
 #include "colordialog.h"
 
+#include "nestedloop.h"
+
 namespace kvx {
 
 namespace {
@@ -34,9 +36,10 @@ bool TColorDialog::Execute(Gtk::Window *Parent) {
   Selection->set_has_palette(true);
   Selection->set_current_color(ToGdkColor(Color));
   Selection->set_previous_color(ToGdkColor(Color));
+  TNestedLoop Loop(Dialog);
   if (Hook()) {
     auto Run = Hook();
-    Glib::signal_idle().connect_once([&Dialog, Run] { Run(Dialog); });
+    Loop.AnswerWith([&Dialog, Run] { Run(Dialog); });
   }
   if (Dialog.run() != Gtk::RESPONSE_OK)
     return false;

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include "guihandover.h"
+#include "nestedloop.h"
 
 namespace kvx {
 
@@ -15,9 +16,35 @@ std::function<bool(TDialogRequest &)> &Answerer() {
 
 const char *ApplicationTitle = "KVX Tools";
 
+int ResponseFor(TDialogKind Kind, bool Yes) {
+  switch (Kind) {
+  case TDialogKind::YesNo:
+    return Yes ? Gtk::RESPONSE_YES : Gtk::RESPONSE_NO;
+  case TDialogKind::OkCancel:
+  case TDialogKind::Input:
+    return Yes ? Gtk::RESPONSE_OK : Gtk::RESPONSE_CANCEL;
+  default:
+    return Gtk::RESPONSE_OK; // a box with one button
+  }
+}
+
+// Runs Box in its own loop; with a test answerer set, the answer presses the
+// box's real button from inside that loop. Input is the input box's entry.
+int RunBox(Gtk::Dialog &Box, TDialogRequest &Request, Gtk::Entry *Input) {
+  TNestedLoop Loop(Box);
+  if (Answerer()) {
+    auto Answer = Answerer();
+    Loop.AnswerWith([&Box, &Request, Input, Answer] {
+      bool Yes = Answer(Request);
+      if (Input)
+        Input->set_text(Request.Value);
+      TNestedLoop::PressResponse(Box, ResponseFor(Request.Kind, Yes));
+    });
+  }
+  return Box.run();
+}
+
 bool Ask(TDialogRequest &Request) {
-  if (Answerer())
-    return Answerer()(Request);
   Gtk::MessageType Type = Gtk::MESSAGE_INFO;
   Gtk::ButtonsType Buttons = Gtk::BUTTONS_OK;
   switch (Request.Kind) {
@@ -47,14 +74,14 @@ bool Ask(TDialogRequest &Request) {
     Box.add_button(Gtk::Stock::OK, Gtk::RESPONSE_OK);
     Box.set_default_response(Gtk::RESPONSE_OK);
     Box.show_all();
-    bool Ok = Box.run() == Gtk::RESPONSE_OK;
+    bool Ok = RunBox(Box, Request, &Entry) == Gtk::RESPONSE_OK;
     if (Ok)
       Request.Value = Entry.get_text();
     return Ok;
   }
   Gtk::MessageDialog Box(Request.Text, false, Type, Buttons, true);
   Box.set_title(Request.Caption);
-  int Response = Box.run();
+  int Response = RunBox(Box, Request, nullptr);
   return Response == Gtk::RESPONSE_OK || Response == Gtk::RESPONSE_YES;
 }
 

@@ -1,6 +1,6 @@
 // The toolkit's message, confirmation and input boxes, the error box for
 // exceptions raised in handlers, and the call that processes pending events.
-// Tests answer the boxes through SetDialogAnswerer instead of a person.
+// Tests answer the real boxes through SetDialogAnswerer instead of a person.
 #pragma once
 
 #include <exception>
@@ -40,8 +40,10 @@ void InstallApplicationExceptionHandler();
 // Handles the GUI events that are waiting, then returns.
 void ProcessMessages();
 
-// Test seam: when set, no box is shown; the answerer gets each request and
-// returns true for OK/Yes (and may set Value for an input box).
+// Test seam: when set, each box is still shown and runs its own loop; from
+// inside that loop the answerer gets the request and returns true for OK/Yes
+// (and may set Value, typed into the input box), and the box's real button
+// for that answer is pressed.
 void SetDialogAnswerer(std::function<bool(TDialogRequest &)> Answerer);
 
 } // namespace kvx

@@ -1,5 +1,7 @@
 #include "filedialog.h"
 
+#include "nestedloop.h"
+
 #include <sys/stat.h>
 
 namespace kvx {
@@ -43,16 +45,18 @@ bool Exists(const std::string &Path) {
   return ::stat(Path.c_str(), &Info) == 0;
 }
 
-} // namespace
+// The chooser's answer from a test answerer: a response of its own, as the
+// chooser stops an Open without a file it shows.
+const int AnsweredResponse = 1;
 
 std::function<bool(TOpenDialog &)> &Answerer() {
   static std::function<bool(TOpenDialog &)> A;
   return A;
 }
 
+} // namespace
+
 bool TOpenDialog::Execute(Gtk::Window *Parent) {
-  if (Answerer())
-    return Answerer()(*this);
   Gtk::FileChooserDialog Dialog(Title.empty() ? "Open" : Title, Gtk::FILE_CHOOSER_ACTION_OPEN);
   if (Parent)
     Dialog.set_transient_for(*Parent);
@@ -64,13 +68,29 @@ bool TOpenDialog::Execute(Gtk::Window *Parent) {
     Dialog.set_filename(FileName);
   else if (!InitialDir.empty())
     Dialog.set_current_folder(InitialDir);
+  TNestedLoop Loop(Dialog);
+  std::string Answered;
   if (Hook()) {
     auto Run = Hook();
-    Glib::signal_idle().connect_once([&Dialog, Run] { Run(Dialog); });
+    Loop.AnswerWith([&Dialog, Run] { Run(Dialog); });
+  } else if (Answerer()) {
+    auto Answer = Answerer();
+    Loop.AnswerWith([this, &Dialog, &Answered, Answer] {
+      TOpenDialog Asked = *this;
+      if (!Answer(Asked)) {
+        TNestedLoop::PressResponse(Dialog, Gtk::RESPONSE_CANCEL);
+        return;
+      }
+      // The chooser's own Open refuses a file it does not show, and the
+      // answer may name one that does not exist.
+      Answered = Asked.FileName;
+      Dialog.response(AnsweredResponse);
+    });
   }
-  if (Dialog.run() != Gtk::RESPONSE_ACCEPT)
+  int Response = Dialog.run();
+  if (Response != Gtk::RESPONSE_ACCEPT && Response != AnsweredResponse)
     return false;
-  std::string Chosen = Dialog.get_filename();
+  std::string Chosen = Answered.empty() ? std::string(Dialog.get_filename()) : Answered;
   if (Chosen.empty())
     return false;
   std::size_t Slash = Chosen.rfind('/');

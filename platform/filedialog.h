@@ -31,8 +31,10 @@ public:
 // works the chooser as a user does (picks a file, presses Open or Cancel).
 void SetFileDialogHook(std::function<void(Gtk::FileChooserDialog &)> Hook);
 
-// Test seam: when set, no chooser is shown; the answerer gets the dialog as
-// set up and returns true with FileName set to the file it chooses.
+// Test seam: when set, the chooser is shown and runs its own loop; from
+// inside it the answerer gets the dialog as set up and returns true with
+// FileName set to the file it chooses (which need not exist); the chooser's
+// Cancel button is pressed, or the chooser closes with that file.
 void SetOpenDialogAnswerer(std::function<bool(TOpenDialog &)> Answerer);
 
 } // namespace kvx

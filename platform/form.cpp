@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "nestedloop.h"
+
 namespace kvx {
 
 namespace {
@@ -58,11 +60,18 @@ int TForm::ShowModal() {
   FWindow->set_modal(true);
   Show();
   FModalLoop = true;
-  if (ModalAnswerer()) {
-    // A copy: the answerer may replace itself while it answers.
-    auto Answer = ModalAnswerer();
-    Answer(*this);
-  } else {
+  {
+    TNestedLoop Loop(*FWindow);
+    if (ModalAnswerer()) {
+      // A copy: the answerer may replace itself while it answers.
+      auto Answer = ModalAnswerer();
+      Loop.AnswerWith([this, Answer] {
+        Answer(*this);
+        // An answer that set no result cancels, as closing the window does.
+        if (ModalResult == mrNone)
+          ModalResult = mrCancel;
+      });
+    }
     while (ModalResult == mrNone && FWindow->get_visible())
       Gtk::Main::iteration(true);
   }

@@ -72,12 +72,13 @@ private:
 };
 
 // Test seam for modal windows: when set, ShowModal shows the window (its
-// show handler runs as usual) and calls Answerer instead of running the modal
-// loop. The answerer works the window's real widgets as a user would: it pumps
-// the main loop while it waits (for a list to fill), selects a row, ticks a box
-// and presses OK or Cancel. ShowModal then hides the window and returns the
-// modal result those widgets set, or mrCancel when none was set. Answerer gets
-// every window shown modally; clear it with nullptr.
+// show handler runs as usual), runs its modal loop, and calls Answerer from
+// inside that loop once the window is up. The answerer works the window's
+// real widgets as a user would: it pumps the main loop while it waits (for a
+// list to fill), selects a row, ticks a box and presses OK or Cancel.
+// ShowModal then hides the window and returns the modal result those widgets
+// set, or mrCancel when none was set. Answerer gets every window shown
+// modally; clear it with nullptr.
 void SetModalAnswerer(std::function<void(TForm &)> Answerer);
 
 } // namespace kvx

@@ -1,5 +1,6 @@
 #include "stringgrid.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "textcodec.h"
@@ -106,8 +107,14 @@ void TCellEditor::Finish(bool Cancel) {
     return;
   FFinished = true;
   FCancelled = Cancel;
+  // The end-of-edit handler may run a nested loop (a box, a chooser), in
+  // which the grid's release idle runs: it keeps this editor until here.
+  FFinishing = true;
   editing_done();
   remove_widget();
+  FFinishing = false;
+  if (OnFinished)
+    OnFinished();
 }
 
 bool TCellEditor::OnEntryFocusOut(GdkEventFocus *) {
@@ -443,6 +450,7 @@ Gtk::CellEditable *TStringGrid::StartEdit(int Col, const Glib::ustring &PathText
   Editor->signal_editing_done().connect(
       [this, Col, Row, Editor] { FinishEdit(Col, Row, Editor); });
   Editor->OnEllipsis = [this, Col, Row, Editor] { EllipsisPressed(Col, Row, Editor); };
+  Editor->OnFinished = [this] { ScheduleRelease(); };
   Editor->show();
   FEditor = Editor;
   return Editor;
@@ -456,20 +464,31 @@ void TStringGrid::FinishEdit(int Col, int Row, TCellEditor *Editor) {
   ReleaseEditor(Editor);
   if (Editor->Cancelled() || Row >= FRowCount || Col >= ColCount())
     return;
-  SetCells(Col, Row, BytesFromDisplay(Editor->Text(), Cells(Col, Row)));
-  if (OnEditingDone)
+  std::string Before = Cells(Col, Row);
+  SetCells(Col, Row, BytesFromDisplay(Editor->Text(), Before));
+  if (!OnEditingDone)
+    return;
+  try {
     OnEditingDone(Col, Row);
+  } catch (...) {
+    // A cell the window could not read (no number) was sent nowhere: it
+    // shows its text from before the edit again, then the error is told.
+    if (Row < FRowCount && Col < ColCount())
+      SetCells(Col, Row, Before);
+    throw;
+  }
 }
 
 void TStringGrid::EllipsisPressed(int Col, int Row, TCellEditor *Editor) {
   if (FEditor != Editor)
     return;
-  // Typing before the button counts like in any cell; the dialog the window
-  // opens then runs with no editor open, from the main loop.
-  FEditor = nullptr;
-  ReleaseEditor(Editor);
-  SetCells(Col, Row, BytesFromDisplay(Editor->Text(), Cells(Col, Row)));
-  Editor->Cancel();
+  // Text typed before the button ends the edit as Return does, so the window
+  // sends or refuses it and the cell never shows a value it did not send.
+  // The dialog then runs with no editor open, from the main loop.
+  if (Editor->Changed())
+    Editor->Commit();
+  else
+    Editor->Cancel();
   FEllipsisIdle.disconnect();
   FEllipsisIdle = Glib::signal_idle().connect([this, Col, Row] {
     if (OnEditButtonClick && Row < FRowCount)
@@ -485,11 +504,21 @@ void TStringGrid::ReleaseEditor(TCellEditor *Editor) {
       FEditors.erase(I);
       break;
     }
-  if (!FReleaseIdle.connected())
-    FReleaseIdle = Glib::signal_idle().connect([this] {
-      FDoneEditors.clear();
-      return false;
-    });
+  ScheduleRelease();
+}
+
+void TStringGrid::ScheduleRelease() {
+  if (FReleaseIdle.connected())
+    return;
+  FReleaseIdle = Glib::signal_idle().connect([this] {
+    // An editor still ending its edit is freed once it has (it asks again).
+    FDoneEditors.erase(std::remove_if(FDoneEditors.begin(), FDoneEditors.end(),
+                                      [](const std::unique_ptr<TCellEditor> &E) {
+                                        return !E->Finishing();
+                                      }),
+                       FDoneEditors.end());
+    return false;
+  });
 }
 
 void TStringGrid::EditingDone() {

@@ -44,8 +44,14 @@ public:
   Gtk::Button &EllipsisButton() { return FButton; }
   Gtk::ComboBoxText &PickListBox() { return FCombo; }
   bool Cancelled() const { return FCancelled; }
+  // True when the text differs from the one the editor opened with.
+  bool Changed() const { return Text() != FOriginal; }
+  // True while the edit's end is being signalled; the editor must live on.
+  bool Finishing() const { return FFinishing; }
 
   std::function<void()> OnEllipsis;
+  // Runs once the end of the edit has been signalled.
+  std::function<void()> OnFinished;
 
 protected:
   void start_editing_vfunc(GdkEvent *Event) override;
@@ -64,6 +70,7 @@ private:
   bool FFilling = false;
   bool FFinished = false;
   bool FCancelled = false;
+  bool FFinishing = false;
 };
 
 class TStringGrid {
@@ -133,9 +140,11 @@ public:
   // The editor takes the cell text; the handler may remember or change it.
   std::function<void(int Col, int Row, std::string &Text)> OnGetEditText;
   // The edit ended and the cell holds the new text; the handler may put the
-  // old text back.
+  // old text back. One that throws (a cell that is no number) gets the old
+  // text put back by the grid before the error goes on.
   std::function<void(int Col, int Row)> OnEditingDone;
-  // The ellipsis button was pressed; the editor is closed by then.
+  // The ellipsis button was pressed; the editor is closed by then, text typed
+  // into it having ended the edit (OnEditingDone) first.
   std::function<void(int Col, int Row)> OnEditButtonClick;
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
@@ -158,6 +167,7 @@ private:
   void FinishEdit(int Col, int Row, TCellEditor *Editor);
   void EllipsisPressed(int Col, int Row, TCellEditor *Editor);
   void ReleaseEditor(TCellEditor *Editor);
+  void ScheduleRelease();
   void CellData(Gtk::CellRenderer *Renderer, const Gtk::TreeModel::iterator &Iter, int Col);
 
   Gtk::TreeView &FView;

@@ -192,6 +192,42 @@ TEST_F(Definitions, ColourChooserOfTheEllipsisWritesAndSendsTheColours) {
   EXPECT_TRUE(Messages.empty());
 }
 
+// A definition typed before the ellipsis is sent as any typed one; the
+// chooser then starts from it, and its Cancel leaves it standing.
+TEST_F(Definitions, TextTypedBeforeTheEllipsisIsSentBeforeTheChooserOpens) {
+  OpenDefinitions(FiveDefinitions());
+  test::ModalAnswers Modal;
+  test::ColourChoices Dialog;
+  TColourForm &Chooser = *ColourForm;
+  for (bool Ok : {false, true}) {
+    SCOPED_TRACE(Ok ? "OK" : "Cancel");
+    const std::string Typed = Ok ? "1,2,3,4,5,6" : "9,9,9,8,8,8";
+    std::string Preselected;
+    Modal.Then(Chooser, [&] {
+      Preselected = Chooser.GetColours();
+      Dialog.Colours = {kvx::RGBToColor(255, 255, 0)};
+      test::ClickWidget(*Chooser.DayPanel);
+      (Ok ? Chooser.Button1 : Chooser.Button2)->clicked();
+    });
+    Peer.On(test::UpdateDefinitionRequest(0, {"RED", Typed, "string"}), test::Status());
+    Bytes Expected = test::UpdateDefinitionRequest(0, {"RED", Typed, "string"});
+    if (Ok) {
+      Peer.On(test::UpdateDefinitionRequest(0, {"RED", "255,255,0,4,5,6", "string"}),
+              test::Status());
+      Expected += test::UpdateDefinitionRequest(0, {"RED", "255,255,0,4,5,6", "string"});
+    }
+    kvx::TCellEditor *Editor = OpenEditor(Grid(), 2, 1);
+    ASSERT_NE(Editor, nullptr);
+    Editor->Entry().set_text(Typed);
+    Editor->EllipsisButton().clicked();
+    ASSERT_TRUE(PumpUntil([&] { return Modal.AllUsed(); }));
+    ExpectSent(Expected);
+    EXPECT_EQ(Preselected, Typed);
+    EXPECT_EQ(Grid().Cells(2, 1), Ok ? "255,255,0,4,5,6" : Typed);
+  }
+  EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(Definitions, AnIndexCellCannotTakeAnotherDefinitionsIndex) {
   OpenDefinitions(FiveDefinitions());
   ClickGridRow(Grid(), 2, 1);

@@ -202,6 +202,38 @@ TEST_F(DesignerProperties, FileScriptIsFetchedEditedUploadedAndAlwaysSent) {
   EXPECT_TRUE(Messages.empty());
 }
 
+// A script name typed before the ellipsis is sent first; the editor then
+// opens on that file.
+TEST_F(DesignerProperties, ScriptNameTypedBeforeTheEllipsisIsSentThenEdited) {
+  const std::string Script = "program other;\r\nbegin\r\nend.";
+  for (bool Ok : {false, true}) {
+    SCOPED_TRACE(Ok ? "OK" : "Cancel");
+    const std::string Name = Ok ? "other.pas" : "spare.pas";
+    const std::string Remote = "c:\\scripts\\" + Name;
+    Peer.On(test::UpdatePropertyRequest(1, 0, "ActionScript", Name), test::Status())
+        .On(test::GetFileRequest(Remote), test::FileReply(Script));
+    Bytes Expected = test::UpdatePropertyRequest(1, 0, "ActionScript", Name) +
+                     test::GetFileRequest(Remote);
+    if (Ok) {
+      Peer.On(test::PutFileRequest(Remote, Script + "\r\n"), test::Status())
+          .On(test::UpdatePropertyRequest(1, 0, "ActionScript", Name), test::Status());
+      Expected += test::PutFileRequest(Remote, Script + "\r\n") +
+                  test::UpdatePropertyRequest(1, 0, "ActionScript", Name);
+    }
+    test::WhenModal(*ScriptEditor, [&] {
+      ScriptEditor->SynEdit1.SetText(Script + "\r\n");
+      test::Press(Ok ? ScriptEditor->OKButton : ScriptEditor->Button2);
+    });
+    kvx::TCellEditor *Editor = EditProperty("ActionScript");
+    ASSERT_NE(Editor, nullptr);
+    Editor->Entry().set_text(Name);
+    Editor->EllipsisButton().clicked();
+    ExpectSent(Expected);
+    EXPECT_EQ(PropertyValue("ActionScript"), Name);
+  }
+  EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(DesignerProperties, InlineScriptIsEditedInPlaceAndSent) {
   Peer.On(test::PropertiesRequest(1, 1),
           test::PropertiesReply({{"BooleanScript", "String", "begin end."}}));
@@ -386,6 +418,33 @@ TEST_F(PropertyChoosers, FontChosenFromTheFontsFolderIsSentWithoutItsExtension) 
              test::UpdatePropertyRequest(1, 1, "TitleFont", "Mono"));
   EXPECT_EQ(PropertyValue("TitleFont"), "Mono");
   EXPECT_TRUE(MediaForm->FontMode);
+}
+
+// Text typed before the ellipsis is sent as any typed value is; the chooser
+// then opens, and its Cancel leaves the sent value standing.
+TEST_F(PropertyChoosers, TextTypedBeforeTheEllipsisIsSentBeforeTheChooserOpens) {
+  for (bool Ok : {false, true}) {
+    SCOPED_TRACE(Ok ? "OK" : "Cancel");
+    const std::string Typed = Ok ? "TPS" : "RPM2";
+    Modal.Then(*AttributeForm, [&] {
+      test::ClickTreeRow(*AttributeForm->ListView1, 1);
+      test::Press(Ok ? AttributeForm->Button1 : AttributeForm->Button2);
+    });
+    Peer.On(test::UpdatePropertyRequest(1, 1, "Attribute", Typed), test::Status());
+    if (Ok)
+      Peer.On(test::UpdatePropertyRequest(1, 1, "Attribute", "MAP"), test::Status());
+    kvx::TCellEditor *Editor = EditProperty("Attribute");
+    ASSERT_NE(Editor, nullptr);
+    Editor->Entry().set_text(Typed);
+    Editor->EllipsisButton().clicked();
+    ASSERT_TRUE(PumpUntil([&] { return Modal.AllUsed(); }));
+    Bytes Expected = test::UpdatePropertyRequest(1, 1, "Attribute", Typed);
+    if (Ok)
+      Expected += test::UpdatePropertyRequest(1, 1, "Attribute", "MAP");
+    ExpectSent(Expected);
+    EXPECT_EQ(PropertyValue("Attribute"), Ok ? "MAP" : Typed);
+  }
+  EXPECT_TRUE(Messages.empty());
 }
 
 class AttributeListFailure : public test::DesignerFixture {};

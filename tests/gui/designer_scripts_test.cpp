@@ -116,12 +116,16 @@ TEST_P(PageFileWithoutText, GetsTheTemplateAndConfirmingCreatesTheFile) {
   const MissingFileCase &C = GetParam();
   std::string Name = C.Typed ? C.Typed : "main.pas";
   std::string Remote = "c:\\scripts\\" + Name;
+  // A typed name ends the cell's edit before the button: the record goes first.
+  Bytes Typed = C.Typed ? test::PageRecordRequest(1, "Main", Name, true, false) : Bytes();
+  if (C.Typed)
+    Peer.On(Typed, test::Status());
   Peer.On(test::GetFileRequest(Remote), C.Reply)
       .On(test::PutFileRequest(Remote, PageTemplate), test::Status())
       .On(test::PageRecordRequest(1, "Main", Name, true, false), test::Status());
   AnswerEditor("");
   PressScriptEllipsis(2, C.Typed);
-  ExpectSent(test::GetFileRequest(Remote) + test::PutFileRequest(Remote, PageTemplate) +
+  ExpectSent(Typed + test::GetFileRequest(Remote) + test::PutFileRequest(Remote, PageTemplate) +
              test::PageRecordRequest(1, "Main", Name, true, false));
   EXPECT_EQ(EditorText, PageTemplate);
   EXPECT_EQ(LastLog(), C.Log);
@@ -139,6 +143,21 @@ TEST_F(DesignerScripts, CancelledFileEditUploadsNothing) {
   // The cell's edit still ends, sending the record as the cell shows it.
   ExpectSent(test::GetFileRequest("c:\\scripts\\main.pas") +
              test::PageRecordRequest(1, "Main", "main.pas", true, false));
+}
+
+// A name typed before the button is sent as the cell's edit ends, so a
+// cancelled script edit leaves no unsent name in the cell.
+TEST_F(DesignerScripts, NameTypedBeforeTheEllipsisIsSentThoughTheEditIsCancelled) {
+  const Bytes Record = test::PageRecordRequest(1, "Main", "dash.pas", true, false);
+  Peer.On(Record, test::Status())
+      .On(test::GetFileRequest("c:\\scripts\\dash.pas"), test::FileReply("program dash;"))
+      .On(Record, test::Status());
+  AnswerEditor("changed", false);
+  PressScriptEllipsis(2, "dash.pas");
+  ExpectSent(Record + test::GetFileRequest("c:\\scripts\\dash.pas") + Record);
+  EXPECT_EQ(EditorText, "program dash;");
+  EXPECT_EQ(D().PageGrid.Cells(2, 2), "dash.pas");
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(DesignerScripts, FetchThatTheConnectionFailsEditsAndUploadsNothing) {

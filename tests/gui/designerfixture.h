@@ -176,7 +176,7 @@ protected:
     Grid.EditCell(Col, Row);
     ASSERT_TRUE(PumpUntil([&] { return Grid.Editor() != nullptr; }));
     Grid.Editor()->Entry().set_text(Text);
-    Grid.Editor()->Commit();
+    Grid.Editor()->Entry().activate();
     PumpFor(20);
   }
 

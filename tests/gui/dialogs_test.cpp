@@ -86,6 +86,29 @@ TEST_F(Dialogs, RealBoxesRunTheirOwnLoop) {
   }
 }
 
+// A test's answer comes from inside the real box's loop, with the box on
+// screen; what waits in the loop runs first, so a box that it opens (as a
+// reply handler does) is answered before the one under it.
+TEST_F(Dialogs, TheAnswererAnswersTheRealBoxFromInsideItsLoop) {
+  std::vector<std::string> Log;
+  kvx::SetDialogAnswerer([&](kvx::TDialogRequest &R) {
+    int Up = 0;
+    for (auto *W : Gtk::Window::list_toplevels()) {
+      auto *Box = dynamic_cast<Gtk::MessageDialog *>(W);
+      if (Box && Box->get_mapped())
+        ++Up;
+    }
+    Log.push_back(R.Text + " with " + std::to_string(Up) + " up");
+    return R.Text == "outer";
+  });
+  Glib::signal_idle().connect_once([&] {
+    EXPECT_FALSE(kvx::ConfirmYesNo("inner"));
+  });
+  EXPECT_TRUE(kvx::ConfirmYesNo("outer"));
+  kvx::SetDialogAnswerer(nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"inner with 2 up", "outer with 1 up"}));
+}
+
 TEST_F(Dialogs, ProcessMessagesRunsWaitingEventsInsideAHandler) {
   Gtk::Button Button;
   bool IdleRan = false, SeenInsideHandler = false;

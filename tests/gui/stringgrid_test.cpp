@@ -234,6 +234,96 @@ TEST_F(StringGrid, EllipsisClosesTheEditorThenReportsTheButton) {
   EXPECT_EQ(Grid->Cells(2, 1), "chosen");
 }
 
+// Text typed before the ellipsis ends the edit like Return, so the window
+// sends or refuses it; the button is reported after that.
+TEST_F(StringGrid, TextTypedBeforeTheEllipsisEndsTheEditFirst) {
+  Grid->OnSelectEditor = [](int, int, kvx::TCellEditorChoice &Choice) {
+    Choice.Kind = TCellEditorKind::Ellipsis;
+  };
+  std::vector<std::string> Events;
+  Grid->OnEditingDone = [&](int Col, int Row) { Events.push_back("done " + Grid->Cells(Col, Row)); };
+  Grid->OnEditButtonClick = [&](int Col, int Row) {
+    Events.push_back("button " + Grid->Cells(Col, Row));
+  };
+  auto *Editor = Edit(2, 1);
+  ASSERT_NE(Editor, nullptr);
+  Editor->Entry().set_text("typed.pas");
+  Editor->EllipsisButton().clicked();
+  ASSERT_TRUE(test::PumpUntil([&] { return Events.size() == 2; }));
+  EXPECT_EQ(Events, (std::vector<std::string>{"done typed.pas", "button typed.pas"}));
+  EXPECT_EQ(Grid->Editor(), nullptr);
+}
+
+// A box shown from the end of an edit runs its own loop, in which the grid's
+// idle work runs too; the editor that ended must outlive it. Each way an edit
+// ends is answered through the real box, then the cell is edited again.
+TEST_F(StringGrid, ABoxFromTheEndOfAnEditLeavesTheGridWorking) {
+  struct Case {
+    const char *What;
+    TCellEditorKind Kind;
+    std::function<void(kvx::TCellEditor &)> End;
+  } Cases[] = {
+      {"Return", TCellEditorKind::Text,
+       [](kvx::TCellEditor &E) {
+         E.Entry().set_text("refused");
+         E.Entry().activate();
+       }},
+      {"focus leaves", TCellEditorKind::Text,
+       [](kvx::TCellEditor &E) {
+         E.Entry().set_text("refused");
+         GdkEvent *Out = gdk_event_new(GDK_FOCUS_CHANGE);
+         Out->focus_change.window = GDK_WINDOW(g_object_ref(E.Entry().get_window()->gobj()));
+         Out->focus_change.in = FALSE;
+         gtk_widget_event(GTK_WIDGET(E.Entry().gobj()), Out);
+         gdk_event_free(Out);
+       }},
+      {"pick list", TCellEditorKind::PickList, [](kvx::TCellEditor &E) { E.PickItem(1); }},
+      {"typed, then ellipsis", TCellEditorKind::Ellipsis,
+       [](kvx::TCellEditor &E) {
+         E.Entry().set_text("refused");
+         E.EllipsisButton().clicked();
+       }},
+  };
+  test::DialogAnswers Boxes;
+  for (auto &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Boxes.Seen.clear();
+    Grid->OnSelectEditor = [&](int, int, kvx::TCellEditorChoice &Choice) {
+      if (C.Kind == TCellEditorKind::PickList)
+        Choice.SetPickList("a,b,c");
+      else
+        Choice.Kind = C.Kind;
+    };
+    std::string Saved;
+    Grid->OnGetEditText = [&](int, int, std::string &Text) { Saved = Text; };
+    Grid->OnEditingDone = [&](int Col, int Row) {
+      if (Grid->Cells(Col, Row) == "kept")
+        return;
+      kvx::ShowMessage("refused");
+      Grid->SetCells(Col, Row, Saved);
+    };
+    Grid->OnEditButtonClick = nullptr;
+    Grid->SetCells(1, 2, "page1");
+    auto *Editor = Edit(1, 2);
+    ASSERT_NE(Editor, nullptr);
+    C.End(*Editor);
+    test::PumpFor(50);
+    ASSERT_EQ(Boxes.Seen.size(), 1u);
+    EXPECT_EQ(Boxes.Seen[0].Text, "refused");
+    EXPECT_EQ(Grid->Cells(1, 2), "page1");
+    EXPECT_EQ(Grid->Editor(), nullptr);
+
+    Grid->OnSelectEditor = nullptr;
+    Editor = Edit(1, 2);
+    ASSERT_NE(Editor, nullptr);
+    Editor->Entry().set_text("kept");
+    Editor->Entry().activate();
+    test::PumpFor(20);
+    EXPECT_EQ(Grid->Cells(1, 2), "kept");
+    EXPECT_EQ(Boxes.Seen.size(), 1u);
+  }
+}
+
 TEST_F(StringGrid, RefusedEditPutsTheOldTextBackAndCancelKeepsIt) {
   std::string Saved;
   Grid->OnGetEditText = [&](int, int, std::string &Text) { Saved = Text; };
@@ -280,11 +370,13 @@ TEST_F(StringGrid, BadNumberInACellShowsTheErrorBoxAndSendsNothing) {
   EXPECT_EQ(Boxes.Seen[0].Kind, kvx::TDialogKind::Error);
   EXPECT_EQ(Boxes.Seen[0].Text, "\"12x\" is an invalid integer");
   EXPECT_EQ(Sent, 0);
+  // What was sent nowhere is not shown either.
+  EXPECT_EQ(Grid->Cells(1, 1), "page0");
   // The grid goes on working.
   Editor = Edit(1, 1);
   ASSERT_NE(Editor, nullptr);
   Editor->Entry().set_text("12");
-  Editor->Commit();
+  Editor->Entry().activate();
   EXPECT_EQ(Sent, 1);
 }
 

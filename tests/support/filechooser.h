@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/filedialog.h"
+#include "platform/nestedloop.h"
 #include "support/guitest.h"
 
 namespace test {
@@ -46,7 +47,7 @@ private:
       Preset = D.get_filename();
     }
     if (FPath.empty()) {
-      D.response(Gtk::RESPONSE_CANCEL);
+      kvx::TNestedLoop::PressResponse(D, Gtk::RESPONSE_CANCEL);
       return;
     }
     D.set_filename(FPath);
@@ -55,7 +56,7 @@ private:
     // waiting (the slot goes with the dialog).
     Glib::signal_timeout().connect_once(
         sigc::bind(sigc::mem_fun(D, &Gtk::Dialog::response), int(Gtk::RESPONSE_CANCEL)), 10000);
-    D.response(Picked ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+    kvx::TNestedLoop::PressResponse(D, Picked ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
   }
 
   std::string FPath;

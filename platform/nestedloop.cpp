@@ -1,0 +1,53 @@
+#include "nestedloop.h"
+
+namespace kvx {
+
+namespace {
+
+int &OpenLoops() {
+  static int Depth = 0;
+  return Depth;
+}
+
+// The loop turns a few times before an answer: what was waiting when the
+// window came up runs first.
+const int TurnsBeforeAnswer = 3;
+const int PollMs = 5;
+
+} // namespace
+
+TNestedLoop::TNestedLoop(Gtk::Window &Window) : FWindow(Window), FDepth(++OpenLoops()) {}
+
+TNestedLoop::~TNestedLoop() {
+  FPoll.disconnect();
+  --OpenLoops();
+}
+
+void TNestedLoop::AnswerWith(std::function<void()> Answer) {
+  FAnswer = std::move(Answer);
+  FTurns = 0;
+  FPoll.disconnect();
+  FPoll = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TNestedLoop::Poll), PollMs,
+                                         Glib::PRIORITY_LOW);
+}
+
+bool TNestedLoop::Poll() {
+  if (OpenLoops() != FDepth || !FWindow.get_mapped() || ++FTurns < TurnsBeforeAnswer)
+    return true;
+  // Taken out first: the answer may run loops of its own, and this poll
+  // source is done once it has answered.
+  std::function<void()> Answer = std::move(FAnswer);
+  FAnswer = nullptr;
+  Answer();
+  return false;
+}
+
+void TNestedLoop::PressResponse(Gtk::Dialog &Dialog, int Response) {
+  auto *Button = dynamic_cast<Gtk::Button *>(Dialog.get_widget_for_response(Response));
+  if (Button)
+    Button->clicked();
+  else
+    Dialog.response(Response);
+}
+
+} // namespace kvx
