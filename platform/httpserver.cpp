@@ -177,6 +177,8 @@ private:
   // Where the file system cannot sendfile: the bytes through a buffer.
   ssize_t SendThroughBuffer(off_t At, std::size_t Size) {
     ssize_t Got = ::pread(FFile, FBuffer, std::min(Size, sizeof FBuffer), At);
+    if (Got == 0)
+      errno = EIO; // the file shrank under the answer
     if (Got <= 0)
       return -1;
     return ::send(FSocket, FBuffer, static_cast<std::size_t>(Got), MSG_NOSIGNAL | MSG_DONTWAIT);

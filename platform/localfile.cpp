@@ -120,6 +120,40 @@ void CopyAll(const TLocalFile &Source, int To, const std::string &Target) {
   }
 }
 
+// A second name for the file at Target, beside it, that keeps its old
+// contents through a rename over Target; empty when there is no file (or a
+// folder, which no rename replaces). A copy where the file system has no
+// hard links.
+std::string KeepOld(const std::string &Target, const std::string &Temporary) {
+  struct stat Info;
+  if (::lstat(Target.c_str(), &Info) != 0) {
+    if (errno == ENOENT)
+      return "";
+    Fail("Unable to replace", Target, errno);
+  }
+  if (S_ISDIR(Info.st_mode))
+    return "";
+  std::string Link = Temporary + ".old";
+  if (::link(Target.c_str(), Link.c_str()) == 0)
+    return Link;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+    Fail("Unable to replace", Target, errno);
+  TLocalFile Source(Target);
+  std::string Copy;
+  TFd Fd(CreateTemporary(Target, Copy));
+  try {
+    if (::fchmod(Fd.Get(), Info.st_mode & 07777) != 0)
+      Fail("Unable to replace", Target, errno);
+    CopyAll(Source, Fd.Get(), Copy);
+    if (::close(Fd.Release()) != 0)
+      Fail("Unable to replace", Target, errno);
+  } catch (...) {
+    ::unlink(Copy.c_str());
+    throw;
+  }
+  return Copy;
+}
+
 } // namespace
 
 TLocalFile::TLocalFile(const std::string &Path) : FPath(Path) {
@@ -236,10 +270,10 @@ void TFileReplacement::Stage(const std::string &Path, const TLocalFile &Source,
 }
 
 void TFileReplacement::Commit() {
-  // A link to each old file, taken before the first rename, puts it back
-  // should a later rename fail: the files change all together or not at all.
+  // A second name for each old file, taken before the first rename, puts it
+  // back should a later rename fail: the files change together or not at all.
   struct TOld {
-    std::string Link; // empty: there was no file
+    std::string Link; // empty: there was no file, or none is needed
     bool Replaced = false;
   };
   std::vector<TOld> Old(FStaged.size());
@@ -253,26 +287,14 @@ void TFileReplacement::Commit() {
         ::unlink(Old[I].Link.c_str());
     }
   };
-  for (std::size_t I = 0; I < FStaged.size(); ++I) {
-    const std::string &Target = FStaged[I].Target;
-    struct stat Info;
-    if (::lstat(Target.c_str(), &Info) != 0) {
-      if (errno == ENOENT)
-        continue;
-      int Error = errno;
+  // The last file renamed needs none: when its rename fails, it is unchanged.
+  for (std::size_t I = 0; I + 1 < FStaged.size(); ++I) {
+    try {
+      Old[I].Link = KeepOld(FStaged[I].Target, FStaged[I].Temporary);
+    } catch (...) {
       Undo();
-      Fail("Unable to replace", Target, Error);
+      throw;
     }
-    // No file can be renamed over a folder: its rename fails below.
-    if (S_ISDIR(Info.st_mode))
-      continue;
-    std::string Link = FStaged[I].Temporary + ".old";
-    if (::link(Target.c_str(), Link.c_str()) != 0) {
-      int Error = errno;
-      Undo();
-      Fail("Unable to replace", Target, Error);
-    }
-    Old[I].Link = Link;
   }
   for (std::size_t I = 0; I < FStaged.size(); ++I) {
     if (::rename(FStaged[I].Temporary.c_str(), FStaged[I].Target.c_str()) != 0) {
