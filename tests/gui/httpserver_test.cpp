@@ -204,7 +204,8 @@ TEST_F(HttpFiles, EmptyFileIsServedEmpty) {
 // while the next client asks for a small one.
 struct SlowReaderCase {
   const char *Name;
-  // Seconds before the first read, then bytes taken every two seconds (0: all at once).
+  // Seconds it takes nothing (fewer once the next client was served), then
+  // the bytes it takes every two seconds (0: all, as fast as they come).
   int PauseSeconds;
   std::size_t BytesEvery2s;
   bool Cut;
