@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -70,72 +73,96 @@ std::string BaseName(const std::string &Path) {
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-// An archive being built in memory, for minizip's file functions.
-struct TMemoryArchive {
-  std::string Bytes;
-  std::size_t Pos = 0;
+// The archive's file, written through minizip's file functions. They are
+// called from C: a failure is kept and reported once the archive is closed.
+struct TArchiveFile {
+  int Handle;
+  int Error = 0;
 };
 
 voidpf ZCALLBACK ArchiveOpen(voidpf Opaque, const void *, int) { return Opaque; }
 uLong ZCALLBACK ArchiveRead(voidpf, voidpf, void *, uLong) { return 0; }
 uLong ZCALLBACK ArchiveWrite(voidpf, voidpf Stream, const void *Buf, uLong Size) {
-  auto *A = static_cast<TMemoryArchive *>(Stream);
-  if (A->Pos + Size > A->Bytes.size())
-    A->Bytes.resize(A->Pos + Size);
-  std::memcpy(&A->Bytes[A->Pos], Buf, Size);
-  A->Pos += Size;
-  return Size;
+  auto *A = static_cast<TArchiveFile *>(Stream);
+  const char *Data = static_cast<const char *>(Buf);
+  uLong Done = 0;
+  while (A->Error == 0 && Done < Size) {
+    ssize_t N = ::write(A->Handle, Data + Done, Size - Done);
+    if (N < 0 && errno != EINTR)
+      A->Error = errno;
+    else if (N > 0)
+      Done += static_cast<uLong>(N);
+  }
+  return A->Error ? 0 : Size;
 }
 ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf Stream) {
-  return static_cast<TMemoryArchive *>(Stream)->Pos;
+  off_t At = ::lseek(static_cast<TArchiveFile *>(Stream)->Handle, 0, SEEK_CUR);
+  return At < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(At);
 }
 long ZCALLBACK ArchiveSeek(voidpf, voidpf Stream, ZPOS64_T Offset, int Origin) {
-  auto *A = static_cast<TMemoryArchive *>(Stream);
-  ZPOS64_T Base = Origin == ZLIB_FILEFUNC_SEEK_CUR ? A->Pos
-                  : Origin == ZLIB_FILEFUNC_SEEK_END ? A->Bytes.size()
-                                                     : 0;
-  A->Pos = static_cast<std::size_t>(Base + Offset);
+  auto *A = static_cast<TArchiveFile *>(Stream);
+  int Whence = Origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
+               : Origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                  : SEEK_SET;
+  if (::lseek(A->Handle, static_cast<off_t>(Offset), Whence) < 0) {
+    A->Error = errno;
+    return -1;
+  }
   return 0;
 }
 int ZCALLBACK ArchiveClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
+int ZCALLBACK ArchiveError(voidpf, voidpf Stream) { return static_cast<TArchiveFile *>(Stream)->Error; }
 
-// A ZIP archive with one deflated entry: the bitmap, under its file name.
-std::string ZipBitmap(const std::string &Bitmap) {
-  std::string Contents = kvx::ReadLocalFile(Bitmap);
-  TMemoryArchive Archive;
+// Writes a ZIP archive with one deflated entry, the bitmap under its file
+// name, into Handle; the bitmap is read piece by piece as it is deflated.
+void ZipBitmap(const kvx::TLocalFile &Bitmap, int Handle, const std::string &Archive) {
+  TArchiveFile File{Handle};
   zlib_filefunc64_def Functions{ArchiveOpen,  ArchiveRead,  ArchiveWrite, ArchiveTell,
-                                ArchiveSeek,  ArchiveClose, ArchiveError, &Archive};
+                                ArchiveSeek,  ArchiveClose, ArchiveError, &File};
   zipFile Zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &Functions);
   if (!Zip)
-    throw kvx::EInOutError("Unable to build the archive for " + Bitmap);
+    throw kvx::EInOutError("Unable to write " + Archive);
   zip_fileinfo Info{};
   struct stat FileInfo;
-  std::time_t When = ::stat(Bitmap.c_str(), &FileInfo) == 0 ? FileInfo.st_mtime : std::time(nullptr);
+  std::time_t When = ::fstat(Bitmap.Handle(), &FileInfo) == 0 ? FileInfo.st_mtime : std::time(nullptr);
   std::tm Local;
   ::localtime_r(&When, &Local);
   Info.tmz_date = {static_cast<uInt>(Local.tm_sec),  static_cast<uInt>(Local.tm_min),
                    static_cast<uInt>(Local.tm_hour), static_cast<uInt>(Local.tm_mday),
                    static_cast<uInt>(Local.tm_mon),  static_cast<uInt>(Local.tm_year + 1900)};
-  bool Ok = zipOpenNewFileInZip(Zip, BaseName(Bitmap).c_str(), &Info, nullptr, 0, nullptr, 0,
-                                nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
+  // Any deflate level unzips the same; the fastest keeps the patch quick.
+  bool Ok = zipOpenNewFileInZip(Zip, BaseName(Bitmap.Path()).c_str(), &Info, nullptr, 0, nullptr,
+                                0, nullptr, Z_DEFLATED, Z_BEST_SPEED) == ZIP_OK;
   const std::size_t Chunk = 1u << 20;
-  for (std::size_t At = 0; Ok && At < Contents.size(); At += Chunk) {
-    unsigned Size = static_cast<unsigned>(std::min(Chunk, Contents.size() - At));
-    Ok = zipWriteInFileInZip(Zip, Contents.data() + At, Size) == ZIP_OK;
+  std::string Piece;
+  try {
+    for (uint64_t At = 0; Ok && At < Bitmap.Size(); At += Piece.size()) {
+      Bitmap.ReadAt(At, static_cast<std::size_t>(std::min<uint64_t>(Chunk, Bitmap.Size() - At)),
+                    Piece);
+      if (Piece.empty())
+        throw kvx::EInOutError(Bitmap.Path() + " became shorter while it was zipped");
+      Ok = zipWriteInFileInZip(Zip, Piece.data(), static_cast<unsigned>(Piece.size())) == ZIP_OK;
+    }
+  } catch (...) {
+    zipClose(Zip, nullptr);
+    throw;
   }
   Ok = Ok && zipCloseFileInZip(Zip) == ZIP_OK;
   Ok = zipClose(Zip, nullptr) == ZIP_OK && Ok;
+  if (File.Error)
+    throw kvx::EInOutError("Unable to write " + Archive + ": " + std::strerror(File.Error));
   if (!Ok)
-    throw kvx::EInOutError("Unable to build the archive for " + Bitmap);
-  return Archive.Bytes;
+    throw kvx::EInOutError("Unable to write " + Archive);
 }
 
 } // namespace
 
 bool PatchBootImage(const std::string &Kernel, std::string &Image,
                     const std::function<void(const std::string &)> &Log) {
+  // Both are opened, and refused unless they are regular files, before
+  // anything is read.
   kvx::TLocalFile Original(Kernel);
+  auto Logo = std::make_unique<kvx::TLocalFile>(Image);
   uint64_t M = FindMarker(Original);
   if (M == UINT64_MAX) {
     Log("Could not find the boot image in the specified file");
@@ -161,22 +188,29 @@ bool PatchBootImage(const std::string &Kernel, std::string &Image,
   // Only the final extension names a bitmap to be zipped.
   if (EndsWith(Image, ".bmp")) {
     std::string Archive = Image.substr(0, Image.size() - 4) + ".zip";
-    kvx::ReplaceLocalFile(Archive, ZipBitmap(Image));
+    kvx::TFileReplacement Zipped;
+    Zipped.Stage(Archive, [&](int Handle) { ZipBitmap(*Logo, Handle, Archive); });
+    Zipped.Commit();
     Image = Archive;
+    Logo = std::make_unique<kvx::TLocalFile>(Image);
   }
 
-  std::string Logo = kvx::ReadLocalFile(Image);
-  std::size_t N = Logo.size();
+  // The size is known before a byte of the image is read.
+  uint64_t N = Logo->Size();
   if (N > C) {
     Log("The image you want to add is too large. Limit is " + std::to_string(C) +
         " bytes. Your image is " + std::to_string(N) + " bytes");
     return false;
   }
+  std::string LogoBytes;
+  Logo->ReadAt(0, static_cast<std::size_t>(N), LogoBytes);
+  if (LogoBytes.size() != N)
+    throw kvx::EInOutError(Image + " became shorter while it was read");
   Log("the zip size being inserted is " + std::to_string(N));
   std::string NewSize = Le32Bytes(static_cast<uint32_t>(N));
   Log("The new zip size is " + std::to_string(Le32(NewSize, 0)) + " bytes");
   // The new kernel is the old one, byte for byte, but for these two places.
-  kvx::ReplaceLocalFile(Kernel, Original, {{M - SizeField, NewSize}, {Area, std::move(Logo)}});
+  kvx::ReplaceLocalFile(Kernel, Original, {{M - SizeField, NewSize}, {Area, std::move(LogoBytes)}});
   Log("Successfully patched the kernel with the new boot image");
   return true;
 }

@@ -90,64 +90,79 @@ double Direct(const TSocketPtr &Socket) {
   });
 }
 
-// The least that any synchronous hand-over costs: the plain exchange, then a
-// byte through a pipe to a thread asleep in poll and a spin until it answered.
-// No toolkit.
-class Sleeper {
+// The least that the toolkit's design costs: the request handed to another
+// thread asleep in poll, which makes the plain exchange and hands the reply
+// back to this thread, asleep in poll too. Two wake-ups through pipes, as a
+// command crosses to the command thread and its reply back to the GUI
+// thread. No toolkit.
+class Relay {
 public:
-  Sleeper() {
-    int Ends[2];
-    if (::pipe2(Ends, O_NONBLOCK | O_CLOEXEC) < 0)
-      throw std::runtime_error("bench: cannot make a pipe");
-    FReadEnd = Ends[0];
-    FWriteEnd = Ends[1];
+  explicit Relay(int Socket) : FSocket(Socket) {
+    FToWorker = Pipe();
+    FToCaller = Pipe();
     FThread = std::thread([this] { Serve(); });
   }
-  ~Sleeper() {
+  ~Relay() {
     FStop = true;
-    Wake();
+    Signal(FToWorker[1]);
     FThread.join();
-    ::close(FReadEnd);
-    ::close(FWriteEnd);
+    for (int *P : {FToWorker, FToCaller}) {
+      ::close(P[0]);
+      ::close(P[1]);
+    }
   }
-  // Wakes the thread and waits until it answered.
-  void HandOver() {
-    long N = ++FAsked;
-    Wake();
-    while (FAnswered.load(std::memory_order_acquire) != N)
-      std::this_thread::yield();
+  // One exchange made by the other thread; false when it failed.
+  bool RoundTrip() {
+    Signal(FToWorker[1]);
+    Await(FToCaller[0]);
+    return FOk;
   }
 
 private:
-  void Wake() {
+  int *Pipe() {
+    int *Ends = FPipes[FPipeCount++];
+    if (::pipe2(Ends, O_NONBLOCK | O_CLOEXEC) < 0)
+      throw std::runtime_error("bench: cannot make a pipe");
+    return Ends;
+  }
+  static void Signal(int WriteEnd) {
     const char Byte = 0;
-    if (::write(FWriteEnd, &Byte, 1) < 0)
+    if (::write(WriteEnd, &Byte, 1) < 0)
       throw std::runtime_error("bench: pipe write failed");
   }
-  void Serve() {
-    while (!FStop) {
-      pollfd P{FReadEnd, POLLIN, 0};
+  static void Await(int ReadEnd) {
+    for (;;) {
+      pollfd P{ReadEnd, POLLIN, 0};
       ::poll(&P, 1, -1);
       char Bytes[64];
-      if (::read(FReadEnd, Bytes, sizeof Bytes) > 0)
-        FAnswered.store(FAsked.load(), std::memory_order_release);
+      if (::read(ReadEnd, Bytes, sizeof Bytes) > 0)
+        return;
+    }
+  }
+  void Serve() {
+    for (;;) {
+      Await(FToWorker[0]);
+      if (FStop)
+        return;
+      unsigned char Page;
+      FOk = bench::SendAll(FSocket, Request, sizeof Request) && bench::RecvAll(FSocket, &Page, 1);
+      Signal(FToCaller[1]);
     }
   }
 
-  int FReadEnd = -1, FWriteEnd = -1;
-  std::atomic<long> FAsked{0}, FAnswered{0};
-  std::atomic<bool> FStop{false};
+  int FSocket;
+  int FPipes[2][2];
+  int FPipeCount = 0;
+  int *FToWorker, *FToCaller;
+  std::atomic<bool> FOk{false}, FStop{false};
   std::thread FThread;
 };
 
-double RawWithHandOver(int H, Sleeper &Gui) {
+double RawWithTwoHandOvers(Relay &R) {
   return bench::Seconds([&] {
-    unsigned char Page;
-    for (int I = 0; I < RoundTrips; ++I) {
-      if (!bench::SendAll(H, Request, sizeof Request) || !bench::RecvAll(H, &Page, 1))
-        throw std::runtime_error("raw round trip failed");
-      Gui.HandOver();
-    }
+    for (int I = 0; I < RoundTrips; ++I)
+      if (!R.RoundTrip())
+        throw std::runtime_error("relayed round trip failed");
   });
 }
 
@@ -188,13 +203,16 @@ void Run() {
   auto Alone = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
                                [&] { return Direct(DirectSocket); }, WarmUp, Count);
   bench::Report("command run directly (no thread)", Alone, 0, "/s", RoundTrips);
-  // The floor under the aim on this machine.
-  Sleeper Other;
+  // The floor under the aim on this machine: what two hand-overs cost
+  // without any toolkit; the toolkit's own cost is the ratio of the two.
   bench::LoopbackClient FloorSocket(Peer.Port());
-  auto Floor = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
-                               [&] { return RawWithHandOver(FloorSocket.Handle(), Other); },
-                               WarmUp, Count);
-  bench::Report("plain socket + bare hand-over", Floor, 0, "/s", RoundTrips);
+  Relay Floor(FloorSocket.Handle());
+  auto Relayed = bench::RunPairs([&] { return Raw(RawSocket.Handle()); },
+                                 [&] { return RawWithTwoHandOvers(Floor); }, WarmUp, Count);
+  bench::Report("plain socket + two bare hand-overs", Relayed, 0, "/s", RoundTrips);
+  auto Added = bench::RunPairs([&] { return RawWithTwoHandOvers(Floor); },
+                               [&] { return ThroughTheThread(C); }, WarmUp, Count);
+  bench::Report("command thread vs that floor", Added, 0, "/s", RoundTrips);
 }
 
 bench::Register RoundTrip("round trip: command through the command thread and the GUI hand-over "

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "httpserver.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -164,10 +167,15 @@ void SendServedFile(httplib::Response &Response, TServedFile File) {
   auto Sending = std::make_shared<TSending>();
   const uint64_t Size = File.Size();
   Sending->File = std::move(File);
-  Sending->Buffer.resize(static_cast<std::size_t>(std::min<uint64_t>(Size, SendChunk)));
   Response.set_content_provider(
       static_cast<std::size_t>(Size), FileContentType,
-      [Sending](std::size_t Offset, std::size_t Length, httplib::DataSink &Sink) {
+      [Sending, Size](std::size_t Offset, std::size_t Length, httplib::DataSink &Sink) {
+        // From the file to the connection inside the kernel where it can.
+        if (std::optional<bool> Sent =
+                THttpServer::SendFileBytes(Sink, Sending->File.Handle(), Offset, Length))
+          return *Sent;
+        if (Sending->Buffer.empty())
+          Sending->Buffer.resize(static_cast<std::size_t>(std::min<uint64_t>(Size, SendChunk)));
         std::size_t Want = std::min(Length, Sending->Buffer.size());
         ssize_t Got = ::pread(Sending->File.Handle(), Sending->Buffer.data(), Want,
                               static_cast<off_t>(Offset));

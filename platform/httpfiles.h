@@ -49,7 +49,9 @@ private:
 TServedFileResult OpenServedFile(const std::string &Folder, const std::string &Name,
                                  TServedFile &File);
 
-// Answers 200 with the file's bytes, read piece by piece while they are sent.
+// Answers 200 with the file's bytes: on a connection of THttpServer handed
+// from the file by the kernel (sendfile), elsewhere read piece by piece while
+// they are sent.
 void SendServedFile(httplib::Response &Response, TServedFile File);
 
 // Serves the folder registered for the location named by BaseURL ("files/"

@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,8 +54,13 @@ void NumericAddress(const sockaddr_storage &Address, socklen_t Length, std::stri
   Port = std::atoi(Service);
 }
 
+// What a file's bytes are handed to the answer's writer as: never read, only
+// positions in it, which the connection maps to offsets of the armed file.
+char FileWindow[8u << 20];
+
 // The connection as the request parser and the answer see it: reads stop at
-// the request deadline and the head's size limit, writes at a stall.
+// the request deadline and the head's size limit, writes at a stall or at an
+// answer taken slower than the floor.
 class TBoundedStream : public httplib::Stream {
 public:
   TBoundedStream(int Socket, Clock::time_point Deadline)
@@ -60,14 +69,16 @@ public:
   bool is_readable() const override {
     return FOffset < FLength || WaitFor(FSocket, POLLIN, MillisecondsUntil(FDeadline));
   }
-  bool is_writable() const override { return WaitFor(FSocket, POLLOUT, StallMs()); }
+  bool is_writable() const override { return WaitWritable(); }
 
   ssize_t read(char *Data, size_t Size) override {
-    if (FOffset == FLength) {
+    while (FOffset == FLength) {
       if (FConsumed >= THttpServer::MaxRequestHead ||
           !WaitFor(FSocket, POLLIN, MillisecondsUntil(FDeadline)))
         return -1;
-      ssize_t Got = ::recv(FSocket, FBuffer, sizeof FBuffer, 0);
+      ssize_t Got = ::recv(FSocket, FBuffer, sizeof FBuffer, MSG_DONTWAIT);
+      if (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        continue;
       if (Got <= 0)
         return Got;
       FOffset = 0;
@@ -84,11 +95,26 @@ public:
   }
 
   ssize_t write(const char *Data, size_t Size) override {
-    if (!WaitFor(FSocket, POLLOUT, StallMs()))
+    if (!WaitWritable())
       return -1;
-    ssize_t Sent = ::send(FSocket, Data, Size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t Sent;
+    if (FFile >= 0 && Data >= FileWindow && Data < FileWindow + sizeof FileWindow) {
+      off_t At = static_cast<off_t>(FFileOffset + static_cast<uint64_t>(Data - FileWindow));
+      Sent = ::sendfile(FSocket, FFile, &At, Size);
+      // A file that shrank under the answer ends the connection.
+      if (Sent == 0)
+        return -1;
+      if (Sent < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+        Sent = SendThroughBuffer(static_cast<off_t>(FFileOffset + (Data - FileWindow)), Size);
+    } else {
+      Sent = ::send(FSocket, Data, Size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     if (Sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
       return 0;
+    if (Sent > 0) {
+      FLastProgress = Clock::now();
+      FSent += static_cast<uint64_t>(Sent);
+    }
     return Sent;
   }
 
@@ -106,14 +132,72 @@ public:
   }
   socket_t socket() const override { return FSocket; }
 
+  // Writes of FileWindow's bytes send the file's from Offset on.
+  void ArmFile(int Handle, uint64_t Offset) {
+    FFile = Handle;
+    FFileOffset = Offset;
+  }
+  void DisarmFile() { FFile = -1; }
+
 private:
-  static int StallMs() { return static_cast<int>(THttpServer::StallTimeout.count()); }
+  // Bytes the client has taken: sent, less what still waits in the socket.
+  uint64_t Taken() const {
+    int Unsent = 0;
+    if (::ioctl(FSocket, SIOCOUTQ, &Unsent) != 0 || Unsent < 0)
+      Unsent = 0;
+    return FSent - std::min<uint64_t>(FSent, static_cast<uint64_t>(Unsent));
+  }
+
+  // Waits until the connection takes more; false once the client took
+  // nothing for a stall time, or less than the floor in one.
+  bool WaitWritable() const {
+    const Clock::duration Window = THttpServer::StallTimeout;
+    for (;;) {
+      Clock::time_point Now = Clock::now();
+      if (!FAnswering) {
+        FAnswering = true;
+        FLastProgress = FWindowStart = Now;
+        FWindowTaken = Taken();
+      }
+      if (Now - FLastProgress >= Window)
+        return false;
+      if (Now - FWindowStart >= Window) {
+        uint64_t T = Taken();
+        if (T - FWindowTaken < THttpServer::MinTaken)
+          return false;
+        FWindowStart = Now;
+        FWindowTaken = T;
+      }
+      if (WaitFor(FSocket, POLLOUT,
+                  MillisecondsUntil(std::min(FLastProgress, FWindowStart) + Window)))
+        return true;
+    }
+  }
+
+  // Where the file system cannot sendfile: the bytes through a buffer.
+  ssize_t SendThroughBuffer(off_t At, std::size_t Size) {
+    ssize_t Got = ::pread(FFile, FBuffer, std::min(Size, sizeof FBuffer), At);
+    if (Got == 0)
+      errno = EIO; // the file shrank under the answer
+    if (Got <= 0)
+      return -1;
+    return ::send(FSocket, FBuffer, static_cast<std::size_t>(Got), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
 
   int FSocket;
   Clock::time_point FDeadline;
-  char FBuffer[4096];
+  char FBuffer[65536];
   std::size_t FOffset = 0, FLength = 0, FConsumed = 0;
+  int FFile = -1;
+  uint64_t FFileOffset = 0;
+  uint64_t FSent = 0;
+  mutable bool FAnswering = false;
+  mutable Clock::time_point FLastProgress, FWindowStart;
+  mutable uint64_t FWindowTaken = 0;
 };
+
+// The connection this thread is answering, for the file sender.
+thread_local TBoundedStream *Answering = nullptr;
 
 // Sends the end of the answer, then takes what the client still sends for a
 // moment before closing: closing on unread bytes would reset the connection
@@ -163,13 +247,30 @@ int THttpServer::Bind(const std::string &Host, int Port) {
   return bind_to_port(Host, Port) ? Port : -1;
 }
 
+std::optional<bool> THttpServer::SendFileBytes(httplib::DataSink &Sink, int Handle,
+                                               uint64_t Offset, std::size_t Length) {
+  if (!Answering)
+    return std::nullopt;
+  TBoundedStream &Stream = *Answering;
+  Stream.ArmFile(Handle, Offset);
+  bool Sent = Sink.write(FileWindow, std::min(Length, sizeof FileWindow));
+  Stream.DisarmFile();
+  return Sent;
+}
+
 bool THttpServer::process_and_close_socket(socket_t Socket) {
+  // Every wait is a poll with its own deadline; no call may block past it.
+  int Flags = ::fcntl(Socket, F_GETFL);
+  if (Flags >= 0)
+    ::fcntl(Socket, F_SETFL, Flags | O_NONBLOCK);
   TBoundedStream Stream(Socket, Clock::now() + FRequestTimeout);
+  Answering = &Stream;
   bool ConnectionClosed = true;
   // One request per connection, so an idle client cannot keep the thread
   // waiting for a next one. Answers are whole files: byte ranges are not served.
   bool Served = process_request(Stream, true, ConnectionClosed,
                                 [](httplib::Request &Request) { Request.ranges.clear(); });
+  Answering = nullptr;
   LingeringClose(Socket);
   return Served;
 }

@@ -120,20 +120,54 @@ void CopyAll(const TLocalFile &Source, int To, const std::string &Target) {
   }
 }
 
+// A second name for the file at Target, beside it, that keeps its old
+// contents through a rename over Target; empty when there is no file (or a
+// folder, which no rename replaces). A copy where the file system has no
+// hard links.
+std::string KeepOld(const std::string &Target, const std::string &Temporary) {
+  struct stat Info;
+  if (::lstat(Target.c_str(), &Info) != 0) {
+    if (errno == ENOENT)
+      return "";
+    Fail("Unable to replace", Target, errno);
+  }
+  if (S_ISDIR(Info.st_mode))
+    return "";
+  std::string Link = Temporary + ".old";
+  if (::link(Target.c_str(), Link.c_str()) == 0)
+    return Link;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+    Fail("Unable to replace", Target, errno);
+  TLocalFile Source(Target);
+  std::string Copy;
+  TFd Fd(CreateTemporary(Target, Copy));
+  try {
+    if (::fchmod(Fd.Get(), Info.st_mode & 07777) != 0)
+      Fail("Unable to replace", Target, errno);
+    CopyAll(Source, Fd.Get(), Copy);
+    if (::close(Fd.Release()) != 0)
+      Fail("Unable to replace", Target, errno);
+  } catch (...) {
+    ::unlink(Copy.c_str());
+    throw;
+  }
+  return Copy;
+}
+
 } // namespace
 
 TLocalFile::TLocalFile(const std::string &Path) : FPath(Path) {
-  FHandle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or a device is refused rather than waited on.
+  FHandle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (FHandle < 0)
     Fail("Unable to open", Path, errno);
   struct stat Info;
-  int Error = ::fstat(FHandle, &Info) != 0 ? errno
-              : S_ISDIR(Info.st_mode)      ? EISDIR
-              : S_ISREG(Info.st_mode)      ? 0
-                                           : EINVAL;
-  if (Error) {
+  int Error = ::fstat(FHandle, &Info) != 0 ? errno : S_ISDIR(Info.st_mode) ? EISDIR : 0;
+  if (Error || !S_ISREG(Info.st_mode)) {
     ::close(FHandle);
-    Fail("Unable to read", Path, Error);
+    if (Error)
+      Fail("Unable to read", Path, Error);
+    throw EInOutError("Unable to read " + Path + ": not a regular file");
   }
   FSize = static_cast<uint64_t>(Info.st_size);
 }
@@ -213,6 +247,12 @@ void TFileReplacement::Stage(const std::string &Path, const void *Data, std::siz
   Finish(Fd.Release());
 }
 
+void TFileReplacement::Stage(const std::string &Path, const std::function<void(int Handle)> &Write) {
+  TFd Fd(Create(Path));
+  Write(Fd.Get());
+  Finish(Fd.Release());
+}
+
 void TFileReplacement::Stage(const std::string &Path, const TLocalFile &Source,
                              const std::vector<TFileChange> &Changes) {
   for (const TFileChange &C : Changes)
@@ -230,16 +270,49 @@ void TFileReplacement::Stage(const std::string &Path, const TLocalFile &Source,
 }
 
 void TFileReplacement::Commit() {
-  while (!FStaged.empty()) {
-    const TStaged &S = FStaged.front();
-    if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
-      Fail("Unable to replace", S.Target, errno);
+  // A second name for each old file, taken before the first rename, puts it
+  // back should a later rename fail: the files change together or not at all.
+  struct TOld {
+    std::string Link; // empty: there was no file, or none is needed
+    bool Replaced = false;
+  };
+  std::vector<TOld> Old(FStaged.size());
+  auto Undo = [&] {
+    for (std::size_t I = 0; I < Old.size(); ++I) {
+      if (Old[I].Replaced && Old[I].Link.empty())
+        ::unlink(FStaged[I].Target.c_str());
+      else if (Old[I].Replaced)
+        ::rename(Old[I].Link.c_str(), FStaged[I].Target.c_str());
+      else if (!Old[I].Link.empty())
+        ::unlink(Old[I].Link.c_str());
+    }
+  };
+  // The last file renamed needs none: when its rename fails, it is unchanged.
+  for (std::size_t I = 0; I + 1 < FStaged.size(); ++I) {
+    try {
+      Old[I].Link = KeepOld(FStaged[I].Target, FStaged[I].Temporary);
+    } catch (...) {
+      Undo();
+      throw;
+    }
+  }
+  for (std::size_t I = 0; I < FStaged.size(); ++I) {
+    if (::rename(FStaged[I].Temporary.c_str(), FStaged[I].Target.c_str()) != 0) {
+      int Error = errno;
+      Undo();
+      Fail("Unable to replace", FStaged[I].Target, Error);
+    }
+    Old[I].Replaced = true;
+  }
+  for (std::size_t I = 0; I < FStaged.size(); ++I) {
+    if (!Old[I].Link.empty())
+      ::unlink(Old[I].Link.c_str());
     // The rename itself reaches the disk with its folder.
-    TFd Folder(::open(FolderOf(S.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFd Folder(::open(FolderOf(FStaged[I].Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (Folder.Get() >= 0)
       ::fsync(Folder.Get());
-    FStaged.erase(FStaged.begin());
   }
+  FStaged.clear();
 }
 
 void ReplaceLocalFile(const std::string &Path, const std::string &Contents) {

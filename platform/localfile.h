@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,7 +64,11 @@ public:
   // The same with the contents of Source, changed in places (within its size).
   void Stage(const std::string &Path, const TLocalFile &Source,
              const std::vector<TFileChange> &Changes);
-  // Renames every staged temporary over its file.
+  // The same with what Write puts into the open temporary, for contents
+  // made while they are written.
+  void Stage(const std::string &Path, const std::function<void(int Handle)> &Write);
+  // Renames every staged temporary over its file; when one rename fails, the
+  // files already replaced get their old contents back.
   void Commit();
 
 private:

@@ -361,6 +361,49 @@ TEST_F(BootPatch, MissingOrUnreadableFilesAreReportedInABox) {
   }
 }
 
+TEST_F(BootPatch, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+  std::string Original = Kernel(0x1000, 0x800, 0x400);
+  std::string K = Write("kernel.img", Original);
+  std::string B = Write("logo.bmp", Bitmap());
+  std::string Fifo = Work + "/pipe";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  std::string FifoBmp = Work + "/pipe.bmp";
+  ASSERT_EQ(::mkfifo(FifoBmp.c_str(), 0600), 0);
+  // A device named like a bitmap, behind a link.
+  std::string Device = Work + "/zero.bmp";
+  ASSERT_EQ(::symlink("/dev/zero", Device.c_str()), 0);
+  struct {
+    std::string K, B;
+  } Cases[] = {{Fifo, B}, {K, FifoBmp}, {K, Fifo}, {Device, B}, {K, Device}};
+  for (auto &C : Cases) {
+    Messages.clear();
+    PatchForm->Memo1.Clear();
+    Patch(C.K, C.B);
+    const std::string &Odd = C.K == K ? C.B : C.K;
+    EXPECT_EQ(Messages, std::vector<std::string>{"Unable to read " + Odd + ": not a regular file"});
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(Read(K) == Original);
+    EXPECT_FALSE(Exists(Work + "/pipe.zip"));
+    EXPECT_FALSE(Exists(Work + "/zero.zip"));
+  }
+}
+
+TEST_F(BootPatch, AnImageTooLargeForTheAreaIsRefusedByItsSizeAlone) {
+  std::string Original = Kernel(0x1000, 0x800, 0x400);
+  std::string K = Write("kernel.img", Original);
+  // A terabyte that takes no room on disk and could not be read into memory.
+  std::string Huge = Work + "/huge.zip";
+  {
+    std::ofstream Create(Huge);
+  }
+  ASSERT_EQ(::truncate(Huge.c_str(), 1ll << 40), 0);
+  Patch(K, Huge);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Log().back(), "The image you want to add is too large. Limit is 1024 bytes. Your image "
+                          "is 1099511627776 bytes");
+  EXPECT_TRUE(Read(K) == Original);
+}
+
 TEST_F(BootPatch, OnlyTheFinalExtensionOfTheBitmapChanges) {
   std::string Original = Kernel(0x20000, 0x800, 0x10000);
   std::string K = Write("kernel.img", Original);

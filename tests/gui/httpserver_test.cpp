@@ -200,6 +200,85 @@ TEST_F(HttpFiles, EmptyFileIsServedEmpty) {
   EXPECT_EQ(Send("HEAD", "/empty.bin").Header("content-length"), "0");
 }
 
+// A client that asked for a large file and then reads it in its own way,
+// while the next client asks for a small one.
+struct SlowReaderCase {
+  const char *Name;
+  // Seconds it takes nothing (fewer once the next client was served), then
+  // the bytes it takes every two seconds (0: all, as fast as they come).
+  int PauseSeconds;
+  std::size_t BytesEvery2s;
+  bool Cut;
+};
+
+const SlowReaderCase SlowReaders[] = {
+    {"takes_nothing", 60, 0, true},
+    {"takes_32_kib_every_2_s", 0, 32 << 10, true},
+    // A controller that stops to write its flash, then reads on.
+    {"pauses_20_s_then_takes_all", 20, 0, false},
+};
+
+class SlowReader : public HttpFiles, public ::testing::WithParamInterface<SlowReaderCase> {};
+
+TEST_P(SlowReader, HoldsTheServerNoLongerThanTheStallTime) {
+  const SlowReaderCase &C = GetParam();
+  const std::size_t Size = 16u << 20;
+  std::string Bytes(Size, '\0');
+  for (std::size_t I = 0; I < Size; ++I)
+    Bytes[I] = static_cast<char>(I % 253);
+  WriteFile(Upd / "big.img", Bytes);
+  MainForm->SetFilesDir(Upd.string());
+  int Slow = test::ConnectLoopback(Port);
+  ASSERT_GE(Slow, 0);
+  ASSERT_TRUE(test::SendAllBytes(Slow, RequestBytes("GET", "/files/big.img")));
+  std::string Got;
+  bool Closed = false;
+  std::atomic<bool> NextServed{false};
+  std::thread Reader([&] {
+    auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(C.PauseSeconds);
+    while (!NextServed && std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (C.BytesEvery2s == 0) {
+      Got += test::ReadUntilClosed(Slow, 60000, Closed);
+      return;
+    }
+    for (int Round = 0; Round < 40 && !Closed && !NextServed; ++Round) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      char Buffer[4096];
+      for (std::size_t Taken = 0; Taken < C.BytesEvery2s;) {
+        ssize_t N = ::recv(Slow, Buffer, std::min(sizeof Buffer, C.BytesEvery2s - Taken), 0);
+        if (N <= 0) {
+          Closed = true;
+          break;
+        }
+        Got.append(Buffer, static_cast<std::size_t>(N));
+        Taken += static_cast<std::size_t>(N);
+      }
+    }
+    // What the server had sent before it dropped the answer, then the end.
+    if (!Closed)
+      Got += test::ReadUntilClosed(Slow, 10000, Closed);
+  });
+  // The slow client was accepted first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  HttpAnswer Next = Exchange(Port, RequestBytes("GET", "/files/a.bin"), 35000);
+  NextServed = true;
+  EXPECT_EQ(Next.Status, 200);
+  EXPECT_EQ(Next.Body, "firmware-a");
+  Reader.join();
+  ::close(Slow);
+  EXPECT_TRUE(Closed);
+  HttpAnswer Slowly = test::ParseAnswer(Got);
+  EXPECT_EQ(Slowly.Status, 200);
+  if (C.Cut)
+    EXPECT_LT(Slowly.Body.size(), Size);
+  else
+    EXPECT_TRUE(Slowly.Body == Bytes) << "received " << Slowly.Body.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowReader, ::testing::ValuesIn(SlowReaders),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
 // The server on its own, with a short time for clients to send their request.
 class HttpBounds : public ::testing::Test {
 protected:

@@ -467,6 +467,41 @@ TEST_F(MapsFormTest, ARunStartsFromCleanRecordsWhateverRanBefore) {
   EXPECT_EQ(Records(), Alone);
 }
 
+TEST_F(MapsFormTest, AFileThatCannotBeReplacedLeavesAllThreeAndTheRecordsAsTheyWere) {
+  StartHere();
+  Process("one.msq", TuneOf(Tunes[0]));
+  std::string Fuel = Read("fuelmap.bin");
+  std::string Records0 = Records();
+  struct stat FuelBefore;
+  ASSERT_EQ(::stat((Work + "/fuelmap.bin").c_str(), &FuelBefore), 0);
+  // sparkmap.bin is new to this run; afrmap.bin, renamed last, is a folder.
+  ASSERT_EQ(::unlink((Work + "/sparkmap.bin").c_str()), 0);
+  ASSERT_EQ(::unlink((Work + "/afrmap.bin").c_str()), 0);
+  ASSERT_EQ(::mkdir((Work + "/afrmap.bin").c_str(), 0700), 0);
+  Write("afrmap.bin/keep", "kept");
+
+  Messages.clear();
+  Process("two.msq", TuneOf(Tunes[2]));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to replace afrmap.bin: Is a directory"});
+  EXPECT_TRUE(Read("fuelmap.bin") == Fuel);
+  struct stat FuelAfter;
+  ASSERT_EQ(::stat((Work + "/fuelmap.bin").c_str(), &FuelAfter), 0);
+  EXPECT_EQ(FuelAfter.st_ino, FuelBefore.st_ino);
+  EXPECT_FALSE(Exists("sparkmap.bin"));
+  EXPECT_EQ(Read("afrmap.bin/keep"), "kept");
+  EXPECT_TRUE(Records() == Records0);
+  EXPECT_FALSE(Logged("Processing Complete."));
+  for (const auto &Entry : std::filesystem::directory_iterator(Work))
+    EXPECT_EQ(Entry.path().filename().string().rfind('.', 0), std::string::npos)
+        << "left behind: " << Entry.path();
+
+  // With the folder gone the same run replaces all three.
+  std::filesystem::remove_all(Work + "/afrmap.bin");
+  ASSERT_TRUE(test::Press(MapsForm->Button2));
+  ExpectMaps(Tunes[2]);
+  EXPECT_TRUE(Logged("Processing Complete."));
+}
+
 struct BrokenTune {
   const char *Name;
   std::string Xml;
