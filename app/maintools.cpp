@@ -61,7 +61,11 @@ void TMainForm::DeviceFileFetched() {
   Command->GetContents(Contents);
   if (!ScriptEditor->LoadText(Contents, &ScriptEditor->IniHighlighter))
     return;
-  if (ScriptEditor->ShowModal() != kvx::mrOK)
+  // A file the controller declined opens empty; OK then creates it.
+  ScriptEditor->NoFileLabel->set_visible(Command->Result() != 0);
+  int Answer = ScriptEditor->ShowModal();
+  ScriptEditor->NoFileLabel->hide();
+  if (Answer != kvx::mrOK)
     return;
   EditBuffer = ScriptEditor->SynEdit1.Text();
   // The upload keeps its own copy: a later edit does not change what it sends.

@@ -205,8 +205,11 @@ void TEncoderModesForm::IniFileFetched() {
                                               static_cast<uint8_t>(Mode), Left, Right, Press);
     ++PendingImports;
   }
-  if (!Ini.Skipped().empty())
-    kvx::ShowMessage(SkippedReport(Ini.Skipped()));
+  // Only the section imported from is the import's concern; a file without
+  // it imports nothing and says nothing.
+  std::vector<kvx::TIniFile::TSkippedLine> Skipped = Ini.SkippedIn(EncoderSection);
+  if (!Skipped.empty())
+    kvx::ShowMessage(SkippedReport(Skipped));
 }
 
 void TEncoderModesForm::ImportModeDone() {

@@ -113,7 +113,7 @@ void TScreenDesigner::PagesetScriptFetched() {
   if (!Fetch)
     return;
   if (!Fetch->CommandResult()) {
-    ReplyFailed(*Command, "Unable to download script", TThen::Disconnect);
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   Editor().SetHighlighter(&ScriptEditor->PascalHighlighter);
@@ -138,7 +138,7 @@ void TScreenDesigner::PagesetScriptUploadDone() {
   if (!Upload)
     return;
   if (!Upload->CommandResult()) {
-    ReplyFailed(*Command, "Unable to upload script", TThen::Disconnect);
+    ReplyFailed(*Upload, "Unable to upload script", TThen::Disconnect);
     return;
   }
   if (Upload->FollowUpCommand)
@@ -207,7 +207,7 @@ void TScreenDesigner::PageScriptFetched() {
     return;
   // Without the file nothing may be edited or uploaded over it.
   if (!Fetch->CommandResult()) {
-    ReplyFailed(*Command, "Unable to download script", TThen::Disconnect);
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   bool Edit = true;
@@ -263,7 +263,7 @@ void TScreenDesigner::GaugeScriptFetched() {
   if (!Fetch)
     return;
   if (!Fetch->CommandResult()) {
-    ReplyFailed(*Command, "Unable to download script", TThen::Disconnect);
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   if (Fetch->Result() != 0)
@@ -293,7 +293,6 @@ void TScreenDesigner::EditGaugeScript(const TKVXGetFileCommand *Fetch) {
 void TScreenDesigner::ScriptUploadDone() {
   std::unique_ptr<TKVXPutFileCommand> Upload =
       CommandThread->TakeCurrentCommand<TKVXPutFileCommand>();
-  if (Upload && !Upload->CommandResult()) {
-    ReplyFailed(*Command, "Unable to upload script", TThen::Disconnect);
-  }
+  if (Upload && !Upload->CommandResult())
+    ReplyFailed(*Upload, "Unable to upload script", TThen::Disconnect);
 }
