@@ -72,7 +72,6 @@ public:
     test::PumpFor(50); // laid out, so rows can be clicked
   }
   void RunBackup() {
-    Tools();
     std::string Target = Dir + "/target";
     ASSERT_EQ(::mkdir(Target.c_str(), 0777), 0);
     // The screen designer opens it; here the test does.
@@ -170,12 +169,14 @@ const LossCase Cases[] = {
     // The run's own closing report follows the box of the loss.
     {"backup_listing",
      [](LostLink &T) {
+       T.Tools();
        T.Peer.Expect(ListRequest("c:\\pagesxml", "*.xml")).Drop();
        T.RunBackup();
      },
      {Lost, BackupFailed}},
     {"backup_file",
      [](LostLink &T) {
+       T.Tools();
        T.Peer.On(ListRequest("c:\\pagesxml", "*.xml"), Wire().Str("a.xml").Str("<END>").U8(0))
            .Expect(test::GetFileRequest("c:\\pagesxml\\a.xml"))
            .Drop();

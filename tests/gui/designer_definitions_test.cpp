@@ -258,24 +258,25 @@ TEST_F(Definitions, EditBeforeTheReloadAfterADeleteSendsTheNewIndex) {
   EXPECT_TRUE(Messages.empty());
 }
 
-// A cell edit still open when the reload selects row 1 ends on its own row.
-TEST_F(Definitions, EditOpenWhenTheReloadArrivesGoesToItsOwnRow) {
+// A pick list still open when the reload selects row 1 ends on its own row:
+// a pick made afterwards does not land in a row that is never sent.
+TEST_F(Definitions, PickListOpenWhenTheReloadArrivesEndsOnItsOwnRow) {
   OpenDefinitions(FiveDefinitions());
   ClickGridRow(Grid(), 2, 1);
   std::vector<TestDefinition> After = FiveDefinitions();
   After.erase(After.begin() + 1);
   Peer.Expect(test::DeleteDefinitionRequest(1)).Gate().Reply(test::Status())
-      .On(test::DefinitionsRequest(), test::DefinitionsReply(After))
-      .On(test::UpdateDefinitionRequest(2, {"Boost", "20", "word"}), test::Status());
+      .On(test::DefinitionsRequest(), test::DefinitionsReply(After));
   ASSERT_TRUE(test::Press(Defs().DeleteButton));
   ClickGridRow(Grid(), 3, 1);
-  kvx::TCellEditor *Editor = OpenEditor(Grid(), 2, 3);
-  ASSERT_NE(Editor, nullptr);
-  Editor->Entry().set_text("20");
+  ASSERT_NE(OpenEditor(Grid(), 3, 3), nullptr);
   Peer.Release();
-  ExpectSent(test::DeleteDefinitionRequest(1) + test::DefinitionsRequest() +
-             test::UpdateDefinitionRequest(2, {"Boost", "20", "word"}));
-  EXPECT_EQ(Grid().Editor(), nullptr);
+  ExpectSent(test::DeleteDefinitionRequest(1) + test::DefinitionsRequest());
+  // The user picks "double" in it while it is still open.
+  if (kvx::TCellEditor *Editor = Grid().Editor())
+    Editor->PickItem(1);
+  ExpectNothingSent();
+  EXPECT_EQ(GridRows(Grid())[2], (std::vector<std::string>{"2", "Boost", "18", "word"}));
   EXPECT_EQ(Grid().Row(), 1);
   EXPECT_EQ(Defs().SavedName, "RED");
   EXPECT_TRUE(Messages.empty());
