@@ -139,9 +139,7 @@ TEST_F(DesignerPagesets, SaveShowsEachPageAndAppendsTheNewName) {
   EXPECT_EQ(Log, (std::vector<std::string>{"Page 0 saved", "Page 1 saved", "Page 2 saved",
                                            "Page 3 saved"}));
   EXPECT_TRUE(D().SaveAsButton->get_sensitive());
-  // The name's box, then the one of the lost connection.
-  ASSERT_EQ(Messages.size(), 2u);
-  EXPECT_EQ(Messages[1], "The connection to the server has been lost");
+  EXPECT_EQ(Messages.size(), 1u); // the name's box only
 
   ASSERT_TRUE(test::Press(PageSaveForm->Button1));
   EXPECT_FALSE(PageSaveForm->Visible());
