@@ -383,13 +383,13 @@ void TMapsForm::MapSentDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Failed to send " + Command->RemoteName);
-    MainForm->DisconnectButtonClick();
+    // The uploads queued behind a lost one find the connection gone and say nothing.
+    ReplyFailed(*Command, "Failed to send " + Command->RemoteName, TThen::Disconnect);
     return;
   }
   // The controller answered but did not store the file: the link itself is fine.
   if (Command->Result() != 0) {
-    kvx::ShowMessage("Failed to send " + Command->RemoteName);
+    ReplyFailed(*Command, "Failed to send " + Command->RemoteName);
     return;
   }
   Memo1.Add("Successfully sent tune " + Command->RemoteName + " to device.");

@@ -177,7 +177,8 @@ void TBackupForm::DirectoryListDone() {
   std::unique_ptr<TKVXGetDirectoryListCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXGetDirectoryListCommand>();
   if (!Command || !Command->CommandResult()) {
-    kvx::ShowMessage("Unable to get file list for scripts folder");
+    if (Command)
+      ReplyFailed(*Command, "Unable to get file list for scripts folder");
     // The folder is skipped: the run goes on, but it did not copy everything.
     FNotCopied = true;
     Pending = 0;
@@ -232,8 +233,8 @@ void TBackupForm::BackupFileDone() {
       Memo1.Add(Command->LocalPath);
     }
   } else {
-    kvx::ShowMessage(kvx::DisplayText("Failed to get file " + Command->RemoteName));
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, kvx::DisplayText("Failed to get file " + Command->RemoteName),
+                TThen::Disconnect);
     Failed = true;
     Memo1.Add(Command->LocalPath + " - not received");
   }

@@ -1,6 +1,7 @@
 #include "commandqueue.h"
 
 #include "app/main.h"
+#include "platform/dialogs.h"
 #include "protocol/cmdthread.h"
 
 void SendCommand(std::unique_ptr<TKVXCommand> Command, TGUICallback Handler) {
@@ -11,4 +12,20 @@ void SendCommand(std::unique_ptr<TKVXCommand> Command, TGUICallback Handler) {
       MainForm->CheckConnection(Used);
   };
   CommandThread->QueueCommand(std::move(Command));
+}
+
+void ReplyFailed(const TKVXCommand &Command, const std::string &Text, TThen Then) {
+  bool Disconnect = Then == TThen::Disconnect;
+  if (MainForm && MainForm->ConnectionLost(Command.SocketUsed())) {
+    if (!Disconnect || Text.empty())
+      return;
+  } else if (!Command.HasSocket()) {
+    if (Disconnect && MainForm)
+      MainForm->DisconnectButtonClick();
+    return;
+  }
+  if (!Text.empty())
+    kvx::ShowMessage(Text);
+  if (Disconnect && MainForm)
+    MainForm->DisconnectButtonClick();
 }

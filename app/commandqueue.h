@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "protocol/kvxprotocol.h"
@@ -23,3 +24,15 @@ void SendCommand(std::unique_ptr<TKVXCommand> Command, TGUICallback Handler);
 template <class T, class... Args> void SendCommand(TGUICallback Handler, Args &&...A) {
   SendCommand(NewCommand<T>(std::forward<Args>(A)...), std::move(Handler));
 }
+
+// What a reply handler does after telling of its command's failure.
+enum class TThen { Stay, Disconnect };
+
+// How every reply handler tells of a failed command, so that one lost
+// connection shows one box. Text (none when empty) is shown while the
+// command's connection was in order. When the command's own reply lost the
+// connection, Text is shown only by a handler that disconnects with it;
+// otherwise TMainForm::CheckConnection ends the connection and says so. A
+// command that found its connection already gone shows nothing: the user
+// was told when it went. Then = Disconnect ends the connection afterwards.
+void ReplyFailed(const TKVXCommand &Command, const std::string &Text, TThen Then = TThen::Stay);

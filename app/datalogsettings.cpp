@@ -213,7 +213,8 @@ void TDatalogForm::SaveRowsDone() {
     UnsavedChanges = false;
     return;
   }
-  kvx::ShowMessage("Error: Unable to update the logging list. Please try again.");
+  if (Command)
+    ReplyFailed(*Command, "Error: Unable to update the logging list. Please try again.");
 }
 
 void TDatalogForm::LoggingControlButtonClick() {
@@ -231,8 +232,10 @@ void TDatalogForm::LoggingControlButtonClick() {
 void TDatalogForm::LoggingStatusDone() {
   std::unique_ptr<TKVXDataLoggingControlCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXDataLoggingControlCommand>();
-  if (!Command || !Command->CommandResult()) {
-    kvx::ShowMessage("Unable to get the current datalogging status.");
+  if (!Command)
+    return;
+  if (!Command->CommandResult()) {
+    ReplyFailed(*Command, "Unable to get the current datalogging status.");
     return;
   }
   LoggingControlButton->set_sensitive(true);

@@ -142,8 +142,8 @@ public:
   // while it is the open one ends here, with one message, unless a disconnect
   // is already under way.
   void CheckConnection(const TSocketPtr &Used);
-  // True when CheckConnection will end the connection Used and say so; a
-  // handler then leaves its own failure message out.
+  // True when CheckConnection will end the connection Used and say so
+  // (ReplyFailed decides with it what a handler shows).
   bool ConnectionLost(const TSocketPtr &Used) const;
 
   // Device maintenance tools.

@@ -106,15 +106,17 @@ void TMainForm::VersionDone() {
   } else {
     DeviceProtocolVersion = static_cast<int16_t>(Command->DeviceProtocolVersion);
     if (Command->DeviceProtocolVersion == ProtocolVersion)
-      kvx::ShowMessage("Unable to get the software version from the controller");
+      ReplyFailed(*Command, "Unable to get the software version from the controller",
+                  TThen::Disconnect);
     else
-      kvx::ShowMessage(std::string("Either the server you are connecting to or this application "
-                                   "is out of date. Please make sure that both applications are "
-                                   "from the same release.") +
-                       " The Pi is running protocol version " +
-                       std::to_string(Command->DeviceProtocolVersion) + " and the " +
-                       " tools are on protocol version " + std::to_string(ProtocolVersion) + ".");
-    DisconnectButtonClick();
+      ReplyFailed(*Command,
+                  std::string("Either the server you are connecting to or this application "
+                              "is out of date. Please make sure that both applications are "
+                              "from the same release.") +
+                      " The Pi is running protocol version " +
+                      std::to_string(Command->DeviceProtocolVersion) + " and the " +
+                      " tools are on protocol version " + std::to_string(ProtocolVersion) + ".",
+                  TThen::Disconnect);
     SetCaption(std::string("KVX Tools v") + ToolsVersion);
   }
   Command.reset();

@@ -192,9 +192,12 @@ void TMainForm::UpdateProgress() {
 void TMainForm::UpdateDone() {
   std::unique_ptr<TKVXUpdateSoftwareCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdateSoftwareCommand>();
-  if (!Command || !Command->CommandResult()) {
+  if (!Command)
+    return;
+  if (!Command->CommandResult()) {
     SoftwareUpdateForm->CloseButton->set_sensitive(true);
-    kvx::ShowMessage("The software upgrade failed!!");
+    ReplyFailed(*Command, "The software upgrade failed!!", TThen::Disconnect);
+    return;
   }
   Command.reset();
   // After a complete update the command has given the connection up, so this

@@ -54,15 +54,18 @@ void TMainForm::DeviceFileFetched() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!ConnectionLost(Command->SocketUsed()))
-      kvx::ShowMessage("Error: Unable to get the ini file from the device.");
+    ReplyFailed(*Command, "Error: Unable to get the ini file from the device.");
     return;
   }
   std::string Contents;
   Command->GetContents(Contents);
   if (!ScriptEditor->LoadText(Contents, &ScriptEditor->IniHighlighter))
     return;
-  if (ScriptEditor->ShowModal() != kvx::mrOK)
+  // A file the controller declined opens empty; OK then creates it.
+  ScriptEditor->NoFileLabel->set_visible(Command->Result() != 0);
+  int Answer = ScriptEditor->ShowModal();
+  ScriptEditor->NoFileLabel->hide();
+  if (Answer != kvx::mrOK)
     return;
   EditBuffer = ScriptEditor->SynEdit1.Text();
   // The upload keeps its own copy: a later edit does not change what it sends.
@@ -76,13 +79,11 @@ void TMainForm::DeviceFileUploadDone() {
       CommandThread->TakeCurrentCommand<TKVXPutFileCommand>();
   if (!Command)
     return;
-  if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to upload ini file");
-    DisconnectButtonClick();
-  } else if (Command->Result() != 0) {
+  if (!Command->CommandResult())
+    ReplyFailed(*Command, "Unable to upload ini file", TThen::Disconnect);
+  else if (Command->Result() != 0)
     // The controller did not store the file; the connection is still in step.
-    kvx::ShowMessage("Unable to upload ini file");
-  }
+    ReplyFailed(*Command, "Unable to upload ini file");
 }
 
 // Time zone.
@@ -97,8 +98,7 @@ void TMainForm::TimezoneListDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!ConnectionLost(Command->SocketUsed()))
-      kvx::ShowMessage("Unable to get list of timezones from the device.");
+    ReplyFailed(*Command, "Unable to get list of timezones from the device.");
     return;
   }
   TimezoneForm->TimezoneList.SetItems(Command->Zones);
@@ -122,8 +122,8 @@ void TMainForm::TimezoneSetDone() {
     return;
   if (Command->CommandResult())
     kvx::ShowMessage("Timezone successfully updated");
-  else if (!ConnectionLost(Command->SocketUsed()))
-    kvx::ShowMessage("Error: Unable to update the timezone");
+  else
+    ReplyFailed(*Command, "Error: Unable to update the timezone");
 }
 
 // Image vault.

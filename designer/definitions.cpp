@@ -41,11 +41,6 @@ bool HoldsIndex(const std::string &Cell, int32_t Index) {
   }
 }
 
-void FailAndDisconnect(const char *Text) {
-  kvx::ShowMessage(Text);
-  MainForm->DisconnectButtonClick();
-}
-
 } // namespace
 
 TDefinitionsForm::TDefinitionsForm()
@@ -84,6 +79,9 @@ void TDefinitionsForm::DefinitionsDone() {
       CommandThread->TakeCurrentCommand<TKVXGetDefinitionsCommand>();
   if (!Command)
     return;
+  // An edit still open ends on its own row, before the reload moves the selection.
+  if (kvx::TCellEditor *Editor = DefinitionsGrid.Editor())
+    Editor->Commit();
   if (Command->CommandResult()) {
     int Count = Command->Definitions.Count();
     DefinitionsGrid.SetRowCount(Count + 1);
@@ -96,8 +94,7 @@ void TDefinitionsForm::DefinitionsDone() {
     }
     Command.reset();
   } else {
-    Command.reset();
-    FailAndDisconnect("Failed to load the definitions");
+    ReplyFailed(*Command, "Failed to load the definitions", TThen::Disconnect);
   }
   DefinitionsGrid.SelectRow(1, false);
   DefinitionsGridAfterSelection();
@@ -130,9 +127,14 @@ void TDefinitionsForm::DefinitionsGridEditButtonClick() {
   int Row = DefinitionsGrid.Row();
   if (!EditingDefinition || Row < 1)
     return;
+  std::string Name = DefinitionsGrid.Cells(NameCol, Row);
   // A value in the chooser's form preselects its two colours.
   ColourForm->SetColours(DefinitionsGrid.Cells(DefinitionCol, Row));
   if (ColourForm->ShowModal() != kvx::mrOK)
+    return;
+  // Replies run while the chooser is up: a disconnect or a reload may have
+  // taken the row away.
+  if (DefinitionsGrid.Row() != Row || DefinitionsGrid.Cells(NameCol, Row) != Name)
     return;
   DefinitionsGrid.SetCells(DefinitionCol, Row, ColourForm->GetColours());
   DefinitionsGrid.EditingDone();
@@ -180,7 +182,7 @@ void TDefinitionsForm::UpdateDefinitionDone() {
   std::unique_ptr<TKVXUpdateDefinitionCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdateDefinitionCommand>();
   if (Command && !Command->CommandResult())
-    FailAndDisconnect("Failed to update the definition");
+    ReplyFailed(*Command, "Failed to update the definition", TThen::Disconnect);
 }
 
 void TDefinitionsForm::AddButtonClick() {
@@ -206,9 +208,11 @@ void TDefinitionsForm::DeleteButtonClick() {
     return;
   int32_t Index = kvx::StrToInt(DefinitionsGrid.Cells(IndexCol, Row));
   SendCommand<TKVXDeleteDefinitionCommand>([this] { DeleteDefinitionDone(); }, Index);
-  // The rows below keep their Index cells until the controller's own
-  // numbering arrives with the reload the reply starts.
   DefinitionsGrid.DeleteRow(Row);
+  // The controller numbers its table the same way: an edit before the reload
+  // arrives goes to the definition it shows.
+  for (int R = 1; R < DefinitionsGrid.RowCount(); ++R)
+    DefinitionsGrid.SetCells(IndexCol, R, std::to_string(R - 1));
 }
 
 void TDefinitionsForm::DeleteDefinitionDone() {
@@ -217,7 +221,7 @@ void TDefinitionsForm::DeleteDefinitionDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to delete the definition");
+    ReplyFailed(*Command, "Failed to delete the definition", TThen::Disconnect);
     return;
   }
   Command.reset();

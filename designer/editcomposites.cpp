@@ -112,11 +112,6 @@ bool TEditCompositesForm::EntrySelected(uint8_t &Group) const {
   return SelectedGroup(Group) && CompositePages.Row() >= 1;
 }
 
-void TEditCompositesForm::FailAndDisconnect(const char *Text) {
-  kvx::ShowMessage(Text);
-  MainForm->DisconnectButtonClick();
-}
-
 void TEditCompositesForm::FormShow() {
   SendCommand<TKVXRequestCompositeGroupsCommand>([this] { CompositeGroupsDone(); }, CurrentPage());
 }
@@ -127,7 +122,7 @@ void TEditCompositesForm::CompositeGroupsDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to download composite groups");
+    ReplyFailed(*Command, "Failed to download composite groups", TThen::Disconnect);
     return;
   }
   GroupsList.Clear();
@@ -153,7 +148,7 @@ void TEditCompositesForm::CompositePagesDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to download the composite pages");
+    ReplyFailed(*Command, "Failed to download the composite pages", TThen::Disconnect);
     return;
   }
   int Count = Command->Composites.Count();
@@ -175,7 +170,7 @@ void TEditCompositesForm::AddGroupDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to add the composite group");
+    ReplyFailed(*Command, "Failed to add the composite group", TThen::Disconnect);
     return;
   }
   GroupsList.Add("Group " + std::to_string(GroupsList.Count()));
@@ -195,7 +190,7 @@ void TEditCompositesForm::DeleteGroupDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to delete composite group");
+    ReplyFailed(*Command, "Failed to delete composite group", TThen::Disconnect);
     return;
   }
   Command.reset();
@@ -222,7 +217,7 @@ void TEditCompositesForm::AddCompositeDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to add composite group");
+    ReplyFailed(*Command, "Failed to add composite group", TThen::Disconnect);
     return;
   }
   Command.reset();
@@ -247,7 +242,7 @@ void TEditCompositesForm::DeleteCompositeDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to delete composite");
+    ReplyFailed(*Command, "Failed to delete composite", TThen::Disconnect);
     return;
   }
   Command.reset();
@@ -271,7 +266,7 @@ void TEditCompositesForm::UpdateCompositeDone() {
   std::unique_ptr<TKVXUpdateCompositePageCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdateCompositePageCommand>();
   if (Command && !Command->CommandResult())
-    FailAndDisconnect("Failed to update the composite entry");
+    ReplyFailed(*Command, "Failed to update the composite entry", TThen::Disconnect);
 }
 
 void TEditCompositesForm::CompositePagesClick() {
@@ -287,7 +282,7 @@ void TEditCompositesForm::ChangeCompositeDone() {
   std::unique_ptr<TKVXChangeCompositeCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXChangeCompositeCommand>();
   if (Command && !Command->CommandResult())
-    FailAndDisconnect("Failed to change the composite on the controller");
+    ReplyFailed(*Command, "Failed to change the composite on the controller", TThen::Disconnect);
 }
 
 void TEditCompositesForm::RefreshComposites() {

@@ -52,7 +52,6 @@ private:
   bool SelectedGroup(uint8_t &Group) const;
   // A data row of the grid is current while a group is selected.
   bool EntrySelected(uint8_t &Group) const;
-  void FailAndDisconnect(const char *Text);
 };
 
 extern TEditCompositesForm *EditCompositesForm;

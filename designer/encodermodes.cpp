@@ -50,11 +50,6 @@ std::string SkippedReport(const std::vector<kvx::TIniFile::TSkippedLine> &Lines)
   return Text;
 }
 
-void FailAndDisconnect(const char *Text) {
-  kvx::ShowMessage(Text);
-  MainForm->DisconnectButtonClick();
-}
-
 } // namespace
 
 TEncoderModesForm::TEncoderModesForm()
@@ -94,7 +89,7 @@ void TEncoderModesForm::EncoderModesDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    FailAndDisconnect("Failed to load the encoder modes");
+    ReplyFailed(*Command, "Failed to load the encoder modes", TThen::Disconnect);
     return;
   }
   // Row r shows the r-th mode of the reply, numbered by its position.
@@ -151,7 +146,7 @@ void TEncoderModesForm::UpdateEncoderModeDone() {
   std::unique_ptr<TKVXUpdateEncoderModeCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdateEncoderModeCommand>();
   if (Command && !Command->CommandResult())
-    FailAndDisconnect("Failed to update the encoder mode");
+    ReplyFailed(*Command, "Failed to update the encoder mode", TThen::Disconnect);
 }
 
 void TEncoderModesForm::DeleteButtonClick() {
@@ -174,7 +169,7 @@ void TEncoderModesForm::DeleteEncoderModeDone() {
     LoadEncoderModes();
     return;
   }
-  FailAndDisconnect("Failed to delete the encoder mode");
+  ReplyFailed(*Command, "Failed to delete the encoder mode", TThen::Disconnect);
   for (int Row = 1; Row < ModesGrid.RowCount(); ++Row)
     ModesGrid.SetCells(IndexCol, Row, std::to_string(Row));
 }
@@ -210,8 +205,11 @@ void TEncoderModesForm::IniFileFetched() {
                                               static_cast<uint8_t>(Mode), Left, Right, Press);
     ++PendingImports;
   }
-  if (!Ini.Skipped().empty())
-    kvx::ShowMessage(SkippedReport(Ini.Skipped()));
+  // Only the section imported from is the import's concern; a file without
+  // it imports nothing and says nothing.
+  std::vector<kvx::TIniFile::TSkippedLine> Skipped = Ini.SkippedIn(EncoderSection);
+  if (!Skipped.empty())
+    kvx::ShowMessage(SkippedReport(Skipped));
 }
 
 void TEncoderModesForm::ImportModeDone() {

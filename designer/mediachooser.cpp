@@ -127,6 +127,6 @@ void TMediaForm::MediaUploadDone() {
       CommandThread->TakeCurrentCommand<TKVXPutFileCommand>();
   if (!Command || Command->CommandResult())
     return;
-  MainForm->DisconnectButtonClick();
-  kvx::ShowMessage("The connection to the server has been lost");
+  // Only a lost connection fails an upload: the main window says so.
+  ReplyFailed(*Command, "", TThen::Disconnect);
 }

@@ -201,8 +201,7 @@ void TScreenDesigner::CurrentPageDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to get the current page from the controller");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to get the current page from the controller", TThen::Disconnect);
     return;
   }
   ReselectPage = Command->CurrentPage;
@@ -259,11 +258,11 @@ void TScreenDesigner::FontSentDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    MainForm->DisconnectButtonClick();
-    kvx::ShowMessage("The connection to the server has been lost");
+    // Only a lost connection fails an upload: the main window says so.
+    ReplyFailed(*Command, "", TThen::Disconnect);
   } else if (Command->Result() != 0) {
     // The controller did not store the font; the connection is still in step.
-    kvx::ShowMessage("Unable to upload the font");
+    ReplyFailed(*Command, "Unable to upload the font");
   } else {
     kvx::ShowMessage("Font sent successfully. Use its name without the extension in the font "
                      "attribute");
@@ -276,17 +275,4 @@ void TScreenDesigner::EndCellEdits() {
   for (kvx::TStringGrid *Grid : {&PageGrid, &GaugeGrid, &PropertyGrid})
     if (kvx::TCellEditor *Editor = Grid->Editor())
       Editor->Commit();
-}
-
-bool TScreenDesigner::ConnectionLost(const TKVXCommand &Command) const {
-  return MainForm->ConnectionLost(Command.SocketUsed());
-}
-
-void TScreenDesigner::DisconnectQuietly(const TKVXCommand &Command) {
-  if (!ConnectionLost(Command))
-    MainForm->DisconnectButtonClick();
-}
-
-bool TScreenDesigner::EchoOfDisconnect(const TKVXCommand &Command) const {
-  return !Command.HasSocket() && !ConnectionLost(Command);
 }

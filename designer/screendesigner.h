@@ -300,15 +300,6 @@ private:
   // Loads a fetched script into the editor; false when it must not be edited.
   bool LoadFetchedScript(const TKVXGetFileCommand &Fetch);
 
-  // Command's connection was lost: the main window ends it and says so, and
-  // a handler that does not disconnect itself leaves its own message out.
-  bool ConnectionLost(const TKVXCommand &Command) const;
-  // A disconnect without a message of its own; a lost connection is left
-  // to the main window.
-  void DisconnectQuietly(const TKVXCommand &Command);
-  // Command failed only because a disconnect was already under way (or
-  // done): its own failure text would repeat what the user was told.
-  bool EchoOfDisconnect(const TKVXCommand &Command) const;
 
   // True while the program itself sets the menu ticks.
   bool FSettingTicks = false;

@@ -98,9 +98,7 @@ void TScreenDesigner::GaugeListDone(bool SelectFirstGauge) {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to download gauges for selected page");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to download gauges for selected page", TThen::Disconnect);
     return;
   }
   int Count = Command->Gauges.Count();
@@ -183,8 +181,7 @@ void TScreenDesigner::GaugeNameDone() {
       SavedGaugeName = GaugeGrid.Cells(NameCol, GaugeGrid.Row());
     return;
   }
-  if (Command->HasSocket())
-    kvx::ShowMessage("Unable to update the gauge name");
+  ReplyFailed(*Command, "Unable to update the gauge name");
   // The old name goes back to the gauge it was sent for, wherever the list
   // moved it, and only while that page's list shows it.
   int Row = Ref.Gauge + 1;
@@ -212,9 +209,7 @@ void TScreenDesigner::AddGaugeDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to add the new gauge");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to add the new gauge", TThen::Disconnect);
     return;
   }
   int Row = GaugeGrid.RowCount();
@@ -242,9 +237,7 @@ void TScreenDesigner::DeleteGaugeDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to delete gauge");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to delete gauge", TThen::Disconnect);
     return;
   }
   // The deleted gauge's properties go; the rows move up under their numbers.
@@ -266,8 +259,8 @@ void TScreenDesigner::DuplicateGaugeDone() {
       CommandThread->TakeCurrentCommand<TKVXDuplicateGaugeCommand>();
   if (!Command)
     return;
-  if (!Command->CommandResult() && Command->HasSocket())
-    kvx::ShowMessage("The duplicate command failed.");
+  if (!Command->CommandResult())
+    ReplyFailed(*Command, "The duplicate command failed.");
   Command.reset();
   GaugeNumbersChanged();
   LoadGaugeList(false);
@@ -291,8 +284,8 @@ void TScreenDesigner::ExportGaugeDone() {
     return;
   if (Command->CommandResult())
     kvx::ShowMessage("Export to " + Command->FileName + " completed");
-  else if (Command->HasSocket())
-    kvx::ShowMessage("The export failed!");
+  else
+    ReplyFailed(*Command, "The export failed!");
 }
 
 void TScreenDesigner::ImportGaugeClick() {
@@ -308,8 +301,8 @@ void TScreenDesigner::ImportGaugeDone() {
     return;
   if (Command->CommandResult())
     kvx::ShowMessage("Gauge succesfully imported from " + Command->FileName + " on the SD card");
-  else if (Command->HasSocket())
-    kvx::ShowMessage("The import command failed.");
+  else
+    ReplyFailed(*Command, "The import command failed.");
   Command.reset();
   GaugeNumbersChanged();
   LoadGaugeList(false);
@@ -373,9 +366,7 @@ void TScreenDesigner::SwapGaugesDone() {
   std::unique_ptr<TKVXSwapGaugesCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXSwapGaugesCommand>();
   if (Command && !Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Failed to swap the gauges around");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Failed to swap the gauges around", TThen::Disconnect);
   }
 }
 
@@ -417,9 +408,7 @@ void TScreenDesigner::GaugeDeltaDone() {
     return;
   TGaugeRef Ref = TakeGaugeRef(*Command);
   if (!Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to move the gauge.");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to move the gauge.", TThen::Disconnect);
     return;
   }
   // The new position belongs in the properties of the gauge that moved only.
@@ -447,8 +436,8 @@ void TScreenDesigner::DoActionClick() {
 void TScreenDesigner::TouchActionDone() {
   std::unique_ptr<TKVXExecuteScreenTouch> Command =
       CommandThread->TakeCurrentCommand<TKVXExecuteScreenTouch>();
-  if (Command && !Command->CommandResult() && Command->HasSocket())
-    kvx::ShowMessage("Unable to execute the touch action");
+  if (Command && !Command->CommandResult())
+    ReplyFailed(*Command, "Unable to execute the touch action");
 }
 
 // Every click toggles the controller's night mode; the tick is not sent.
@@ -462,8 +451,6 @@ void TScreenDesigner::NightModeDone() {
   std::unique_ptr<TKVXExecuteTouchActionCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXExecuteTouchActionCommand>();
   if (Command && !Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to toggle night mode");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to toggle night mode", TThen::Disconnect);
   }
 }

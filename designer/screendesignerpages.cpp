@@ -87,7 +87,7 @@ void TScreenDesigner::PageListDone() {
     }
   } else {
     // The grids go with the connection: no page is selected on them.
-    DisconnectQuietly(*Command);
+    ReplyFailed(*Command, "", TThen::Disconnect);
     return;
   }
   Command.reset();
@@ -147,8 +147,7 @@ void TScreenDesigner::PageNameDone() {
       CommandThread->TakeCurrentCommand<TKVXUpdatePageNameCommand>();
   if (!Command || Command->CommandResult())
     return;
-  if (!ConnectionLost(*Command))
-    kvx::ShowMessage("Unable to update page name");
+  ReplyFailed(*Command, "Unable to update page name");
   if (TPageRow *Info = PageRowInfo(PageGrid.Row())) {
     Info->Name = SavedPageName;
     ShowPageName(PageGrid.Row());
@@ -185,8 +184,8 @@ void TScreenDesigner::PassthroughTouchesClick() {
 void TScreenDesigner::PageFlagsDone() {
   std::unique_ptr<TKVXUpdatePageNameCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageNameCommand>();
-  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
-    kvx::ShowMessage("Unable to update carousel setting");
+  if (Command && !Command->CommandResult())
+    ReplyFailed(*Command, "Unable to update carousel setting");
 }
 
 void TScreenDesigner::PageGridMenuPopup() {
@@ -222,8 +221,7 @@ void TScreenDesigner::AddPageDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to add new page");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to add new page", TThen::Disconnect);
     return;
   }
   // The new page comes at the end, under the old page count.
@@ -243,8 +241,7 @@ void TScreenDesigner::DuplicatePageDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to duplicate the page");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to duplicate the page", TThen::Disconnect);
     return;
   }
   LoadPageList();
@@ -262,8 +259,7 @@ void TScreenDesigner::DeletePageDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!ConnectionLost(*Command))
-      kvx::ShowMessage("Unable to delete the page: " + DeleteRefusal(Command->Result()));
+    ReplyFailed(*Command, "Unable to delete the page: " + DeleteRefusal(Command->Result()));
     return;
   }
   LoadPageList();
@@ -311,8 +307,7 @@ void TScreenDesigner::SwapPagesUpDone() {
   std::unique_ptr<TKVXSwapPagesCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXSwapPagesCommand>();
   if (Command && !Command->CommandResult()) {
-    kvx::ShowMessage("Failed to swap the pages around");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Failed to swap the pages around", TThen::Disconnect);
   }
 }
 
@@ -330,8 +325,9 @@ void TScreenDesigner::StartupPageDone() {
       CommandThread->TakeCurrentCommand<TKVXSetStartupPageCommand>();
   if (!Command)
     return;
-  if (!Command->CommandResult() && !ConnectionLost(*Command))
-    kvx::ShowMessage("Unable to set the startup page to " + std::to_string(PageGrid.Row() - 1));
+  if (!Command->CommandResult())
+    ReplyFailed(*Command,
+                "Unable to set the startup page to " + std::to_string(PageGrid.Row() - 1));
   Command.reset();
   LoadPageList();
 }
@@ -358,8 +354,8 @@ void TScreenDesigner::ExportPageDone() {
     return;
   if (Command->CommandResult())
     kvx::ShowMessage("Page succesfully exported to " + Command->FileName + " on the SD card");
-  else if (!ConnectionLost(*Command))
-    kvx::ShowMessage("The export command failed.");
+  else
+    ReplyFailed(*Command, "The export command failed.");
 }
 
 bool TScreenDesigner::AskImportPath(std::string &Path) {
@@ -388,8 +384,8 @@ void TScreenDesigner::ImportPageDone() {
   LoadPageList();
   if (Command->CommandResult())
     kvx::ShowMessage("Page succesfully imported from " + Command->FileName + " on the SD card");
-  else if (!ConnectionLost(*Command))
-    kvx::ShowMessage("The import command failed.");
+  else
+    ReplyFailed(*Command, "The import command failed.");
 }
 
 void TScreenDesigner::RedrawButtonClick() {
@@ -400,7 +396,6 @@ void TScreenDesigner::RedrawDone() {
   std::unique_ptr<TKVXSetCurrentPageCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXSetCurrentPageCommand>();
   if (Command && !Command->CommandResult()) {
-    kvx::ShowMessage("Unable to redraw the page");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to redraw the page", TThen::Disconnect);
   }
 }

@@ -18,7 +18,7 @@ void TScreenDesigner::PagesXMLListDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    DisconnectQuietly(*Command);
+    ReplyFailed(*Command, "", TThen::Disconnect);
     return;
   }
   XMLList.SetItems(Command->XMLFiles);
@@ -39,8 +39,7 @@ void TScreenDesigner::UseXMLDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to switch to the chosen XML file");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to switch to the chosen XML file", TThen::Disconnect);
     return;
   }
   Memo1.Add("XML Pages has been updated to use " + Command->FileName);
@@ -62,8 +61,7 @@ void TScreenDesigner::NewPagesetDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("Unable to create new page set");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to create new page set", TThen::Disconnect);
     return;
   }
   Command.reset();
@@ -82,8 +80,8 @@ void TScreenDesigner::RebootDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    kvx::ShowMessage("The server did not respond to the reboot request. Try a power reset.");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "The server did not respond to the reboot request. Try a power reset.",
+                TThen::Disconnect);
     return;
   }
   // The controller announces itself again once it has restarted.
@@ -143,7 +141,8 @@ void TScreenDesigner::SaveXMLDone() {
     SaveAsButton->set_sensitive(true);
   } else {
     PageSaveForm->Label1->set_text("Unable to save the XML on the device");
-    MainForm->DisconnectButtonClick();
+    // No box of its own: a lost connection is told by the main window.
+    ReplyFailed(*Command, "", TThen::Disconnect);
   }
   PageSaveForm->Button1->set_sensitive(true);
 }
@@ -162,8 +161,7 @@ void TScreenDesigner::PageDimensionsDone() {
   std::unique_ptr<TKVXUpdatePageDimensionsCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageDimensionsCommand>();
   if (Command && !Command->CommandResult()) {
-    kvx::ShowMessage("Unable to update page dimensions");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to update page dimensions", TThen::Disconnect);
   }
 }
 
@@ -179,6 +177,6 @@ void TScreenDesigner::LinkMapsButtonClick() {
 void TScreenDesigner::MapsGroupDone() {
   std::unique_ptr<TKVXUpdatePageDimensionsCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageDimensionsCommand>();
-  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
-    kvx::ShowMessage("Failed to set the Map group name for this pageset");
+  if (Command && !Command->CommandResult())
+    ReplyFailed(*Command, "Failed to set the Map group name for this pageset");
 }

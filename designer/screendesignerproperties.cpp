@@ -40,9 +40,7 @@ void TScreenDesigner::GaugePropertiesDone() {
     return;
   TGaugeRef Ref = TakeGaugeRef(*Command);
   if (!Command->CommandResult()) {
-    if (!EchoOfDisconnect(*Command))
-      kvx::ShowMessage("Unable to get gauge properties");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to get gauge properties", TThen::Disconnect);
     return;
   }
   // Asked for before the list was reloaded: the number may have named
@@ -190,8 +188,7 @@ void TScreenDesigner::PropertyUpdateDone() {
     GaugeGridSelection(GaugeGrid.Col(), GaugeGrid.Row());
     return;
   }
-  if (Command->HasSocket())
-    kvx::ShowMessage("Unable to update property");
+  ReplyFailed(*Command, "Unable to update property");
   // The old value goes back into the property it was sent for, and only
   // while the grid still shows that gauge.
   if (ShowsPropertiesOf(Ref) && Ref.Row < PropertyGrid.RowCount() &&
@@ -220,8 +217,8 @@ void TScreenDesigner::DescribeDone() {
     return;
   if (Command->CommandResult())
     Memo1.SetLines(Command->Lines);
-  else if (Command->HasSocket())
-    kvx::ShowMessage("The describe command failed to execute");
+  else
+    ReplyFailed(*Command, "The describe command failed to execute");
 }
 
 void TScreenDesigner::AttributeListDone() {
@@ -231,6 +228,6 @@ void TScreenDesigner::AttributeListDone() {
     return;
   if (Command->CommandResult())
     AttributeForm->SetAttributes(Command->AttributeNames, Command->AttributeDescriptions);
-  else if (Command->HasSocket())
-    kvx::ShowMessage("The request to get the attribute list failed");
+  else
+    ReplyFailed(*Command, "The request to get the attribute list failed");
 }

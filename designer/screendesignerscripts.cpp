@@ -113,8 +113,7 @@ void TScreenDesigner::PagesetScriptFetched() {
   if (!Fetch)
     return;
   if (!Fetch->CommandResult()) {
-    kvx::ShowMessage("Unable to download script");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   Editor().SetHighlighter(&ScriptEditor->PascalHighlighter);
@@ -139,8 +138,7 @@ void TScreenDesigner::PagesetScriptUploadDone() {
   if (!Upload)
     return;
   if (!Upload->CommandResult()) {
-    kvx::ShowMessage("Unable to upload script");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Upload, "Unable to upload script", TThen::Disconnect);
     return;
   }
   if (Upload->FollowUpCommand)
@@ -151,8 +149,7 @@ void TScreenDesigner::ScriptSettingsDone() {
   std::unique_ptr<TKVXUpdatePageDimensionsCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXUpdatePageDimensionsCommand>();
   if (Command && !Command->CommandResult()) {
-    kvx::ShowMessage("Unable to update page dimensions");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Command, "Unable to update page dimensions", TThen::Disconnect);
   }
 }
 
@@ -166,8 +163,7 @@ void TScreenDesigner::DataRowScriptSettingsDone() {
   if (!Command)
     return;
   if (!Command->CommandResult()) {
-    if (!ConnectionLost(*Command))
-      kvx::ShowMessage("Unable to update page dimensions");
+    ReplyFailed(*Command, "Unable to update page dimensions");
     return;
   }
   SendCommand<TKVXRecompileDataRowScriptCommand>([this] { RecompileDataRowScriptDone(); });
@@ -176,8 +172,8 @@ void TScreenDesigner::DataRowScriptSettingsDone() {
 void TScreenDesigner::RecompileDataRowScriptDone() {
   std::unique_ptr<TKVXRecompileDataRowScriptCommand> Command =
       CommandThread->TakeCurrentCommand<TKVXRecompileDataRowScriptCommand>();
-  if (Command && !Command->CommandResult() && !ConnectionLost(*Command))
-    kvx::ShowMessage("Unable to recompile the data row script");
+  if (Command && !Command->CommandResult())
+    ReplyFailed(*Command, "Unable to recompile the data row script");
 }
 
 // Page scripts.
@@ -211,8 +207,7 @@ void TScreenDesigner::PageScriptFetched() {
     return;
   // Without the file nothing may be edited or uploaded over it.
   if (!Fetch->CommandResult()) {
-    kvx::ShowMessage("Unable to download script");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   bool Edit = true;
@@ -268,8 +263,7 @@ void TScreenDesigner::GaugeScriptFetched() {
   if (!Fetch)
     return;
   if (!Fetch->CommandResult()) {
-    kvx::ShowMessage("Unable to download script");
-    MainForm->DisconnectButtonClick();
+    ReplyFailed(*Fetch, "Unable to download script", TThen::Disconnect);
     return;
   }
   if (Fetch->Result() != 0)
@@ -299,8 +293,6 @@ void TScreenDesigner::EditGaugeScript(const TKVXGetFileCommand *Fetch) {
 void TScreenDesigner::ScriptUploadDone() {
   std::unique_ptr<TKVXPutFileCommand> Upload =
       CommandThread->TakeCurrentCommand<TKVXPutFileCommand>();
-  if (Upload && !Upload->CommandResult()) {
-    kvx::ShowMessage("Unable to upload script");
-    MainForm->DisconnectButtonClick();
-  }
+  if (Upload && !Upload->CommandResult())
+    ReplyFailed(*Upload, "Unable to upload script", TThen::Disconnect);
 }

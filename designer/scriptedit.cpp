@@ -6,7 +6,8 @@ TScriptEditor *ScriptEditor = nullptr;
 
 TScriptEditor::TScriptEditor()
     : kvx::TForm("ScriptEditor"), SynEdit1(*Find<Gtk::TextView>("SynEdit1")),
-      OKButton(Find<Gtk::Button>("OKButton")), Button2(Find<Gtk::Button>("Button2")) {
+      OKButton(Find<Gtk::Button>("OKButton")), Button2(Find<Gtk::Button>("Button2")),
+      NoFileLabel(Find<Gtk::Label>("NoFileLabel")) {
   OKButton->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::OKButtonClick));
   Button2->signal_clicked().connect(sigc::mem_fun(*this, &TScriptEditor::Button2Click));
 }

@@ -25,6 +25,9 @@ public:
   // be cancelled, so it starts disabled.
   Gtk::Button *OKButton;
   Gtk::Button *Button2;
+  // Says that the controller sent no file, so that OK over the empty text is
+  // seen to store one; hidden unless a caller shows it.
+  Gtk::Label *NoFileLabel;
 
 private:
   void OKButtonClick() { SetModalResult(kvx::mrOK); }

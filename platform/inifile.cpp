@@ -68,15 +68,17 @@ TIniFile TIniFile::FromText(const std::string &Text) {
   TSection *Current = nullptr;
   // A repeated section is read past: its keys can never be found.
   bool Repeated = false;
+  std::string SectionName;
   int Number = 0;
   for (const std::string &Raw : SplitLines(Text)) {
     ++Number;
     std::string Line = Trim(Raw);
     if (Line.empty() || Line[0] == ';')
       continue;
-    auto Skip = [&] { Ini.FSkipped.push_back(TSkippedLine{Number, Line}); };
+    auto Skip = [&] { Ini.FSkipped.push_back(TSkippedLine{Number, Line, SectionName}); };
     if (Line.size() >= 2 && Line.front() == '[' && Line.back() == ']') {
       std::string Name = Line.substr(1, Line.size() - 2);
+      SectionName = Name;
       Repeated = false;
       for (const TSection &S : Ini.FSections)
         Repeated = Repeated || SameText(S.Name, Name);
@@ -117,6 +119,14 @@ const TIniFile::TKey *TIniFile::FindKey(const std::string &Section, const std::s
     return nullptr;
   }
   return nullptr;
+}
+
+std::vector<TIniFile::TSkippedLine> TIniFile::SkippedIn(const std::string &Section) const {
+  std::vector<TSkippedLine> Lines;
+  for (const TSkippedLine &L : FSkipped)
+    if (SameText(L.Section, Section))
+      Lines.push_back(L);
+  return Lines;
 }
 
 std::string TIniFile::ReadString(const std::string &Section, const std::string &Key,

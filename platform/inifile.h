@@ -24,11 +24,16 @@ public:
   // A line that holds text no lookup can return: a line without "=" that is
   // no section header, a key before the first section, or a key or section
   // repeated after the one that counts. Line numbers count from 1.
+  // Section: the one the line stands in (a repeated section's header in its
+  // own), empty before the first.
   struct TSkippedLine {
     int Line;
     std::string Text;
+    std::string Section;
   };
   const std::vector<TSkippedLine> &Skipped() const { return FSkipped; }
+  // The skipped lines that stand in Section.
+  std::vector<TSkippedLine> SkippedIn(const std::string &Section) const;
 
 private:
   struct TKey {

@@ -275,9 +275,10 @@ TEST_F(BackupWindow, ConnectionLostMidFileLeavesTheOldCopiesAndEndsDisconnected)
   EXPECT_EQ(ReadFile(Target + "/pagesxml/b.xml"), "old b.xml");
   EXPECT_EQ(ReadFile(Target + "/pagesxml/c.xml"), "old c.xml");
   EXPECT_EQ(Names(Target + "/pagesxml"), (std::set<std::string>{"a.xml", "b.xml", "c.xml"}));
-  // The failed file tells of the lost connection; the folders after it fail to list.
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Failed to get file c:\\pagesxml\\b.xml", NoListing,
-                                                NoListing, FailedRun}));
+  // The failed file tells of the lost connection; the folders after it fail
+  // to list without a box of their own.
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Failed to get file c:\\pagesxml\\b.xml",
+                                                FailedRun}));
   EXPECT_EQ(Log(), (std::vector<std::string>{Target + "/pagesxml/a.xml",
                                              Target + "/pagesxml/b.xml - not received"}));
   EXPECT_FALSE(BackupForm->Visible());

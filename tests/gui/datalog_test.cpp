@@ -337,8 +337,7 @@ TEST_F(DatalogWindow, FailedLoggingReplyKeepsTheButtonAndTheConnectionLossIsTold
   Sent += LoggingRequest(2);
   ASSERT_TRUE(test::Press(DatalogForm->LoggingControlButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected && !DeviceSocket; }));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Unable to get the current datalogging status.",
-                                                "The connection to the server has been lost"}));
+  EXPECT_EQ(Messages, std::vector<std::string>{"The connection to the server has been lost"});
   EXPECT_EQ(DatalogForm->LoggingControlButton->get_label(), "Disable logging");
   EXPECT_EQ(DatalogForm->LoggingFilenameLabel->get_text(), "Logging to x.csv");
   EXPECT_FALSE(DatalogForm->Visible()); // closed by the disconnect

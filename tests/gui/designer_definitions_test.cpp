@@ -267,6 +267,83 @@ TEST_F(Definitions, DeleteSendsTheRowsIndexAndShowsTheControllersTable) {
   EXPECT_TRUE(Messages.empty());
 }
 
+// Before the reload that follows a delete arrives, the rows are already
+// numbered as the controller numbers them: an edit goes to its own row's
+// definition, not to the one that follows it.
+TEST_F(Definitions, EditBeforeTheReloadAfterADeleteSendsTheNewIndex) {
+  OpenDefinitions(FiveDefinitions());
+  ClickGridRow(Grid(), 2, 1);
+  std::vector<TestDefinition> After = FiveDefinitions();
+  After.erase(After.begin() + 1);
+  After[2].Definition = "20";
+  Peer.Expect(test::DeleteDefinitionRequest(1)).Gate().Reply(test::Status())
+      .On(test::UpdateDefinitionRequest(2, {"Boost", "20", "word"}), test::Status())
+      .On(test::DefinitionsRequest(), test::DefinitionsReply(After));
+  ASSERT_TRUE(test::Press(Defs().DeleteButton));
+  std::vector<std::string> Indexes;
+  for (int R = 1; R < Grid().RowCount(); ++R)
+    Indexes.push_back(Grid().Cells(0, R));
+  EXPECT_EQ(Indexes, (std::vector<std::string>{"0", "1", "2", "3"}));
+  ClickGridRow(Grid(), 3, 1);
+  TypeIntoCell(Grid(), 2, 3, "20");
+  Peer.Release();
+  ExpectSent(test::DeleteDefinitionRequest(1) +
+             test::UpdateDefinitionRequest(2, {"Boost", "20", "word"}) +
+             test::DefinitionsRequest());
+  EXPECT_EQ(GridRows(Grid())[2], (std::vector<std::string>{"2", "Boost", "20", "word"}));
+  EXPECT_TRUE(Messages.empty());
+}
+
+// A pick list still open when the reload selects row 1 ends on its own row:
+// a pick made afterwards does not land in a row that is never sent.
+TEST_F(Definitions, PickListOpenWhenTheReloadArrivesEndsOnItsOwnRow) {
+  OpenDefinitions(FiveDefinitions());
+  ClickGridRow(Grid(), 2, 1);
+  std::vector<TestDefinition> After = FiveDefinitions();
+  After.erase(After.begin() + 1);
+  Peer.Expect(test::DeleteDefinitionRequest(1)).Gate().Reply(test::Status())
+      .On(test::DefinitionsRequest(), test::DefinitionsReply(After));
+  ASSERT_TRUE(test::Press(Defs().DeleteButton));
+  ClickGridRow(Grid(), 3, 1);
+  ASSERT_NE(OpenEditor(Grid(), 3, 3), nullptr);
+  Peer.Release();
+  ExpectSent(test::DeleteDefinitionRequest(1) + test::DefinitionsRequest());
+  // The user picks "double" in it while it is still open.
+  if (kvx::TCellEditor *Editor = Grid().Editor())
+    Editor->PickItem(1);
+  ExpectNothingSent();
+  EXPECT_EQ(GridRows(Grid())[2], (std::vector<std::string>{"2", "Boost", "18", "word"}));
+  EXPECT_EQ(Grid().Row(), 1);
+  EXPECT_EQ(Defs().SavedName, "RED");
+  EXPECT_TRUE(Messages.empty());
+}
+
+// The chooser stays up while the connection goes: its OK then has no row to
+// write into, and says nothing.
+TEST_F(Definitions, ColourChosenAfterADisconnectChangesNothing) {
+  OpenDefinitions(FiveDefinitions());
+  test::ModalAnswers Modal;
+  test::ColourChoices Dialog;
+  TColourForm &Chooser = *ColourForm;
+  Peer.On(test::LogoutRequest(), test::Status());
+  Modal.Then(Chooser, [&] {
+    ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
+    ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
+    Dialog.Colours = {kvx::RGBToColor(255, 255, 0)};
+    test::ClickWidget(*Chooser.DayPanel);
+    Chooser.Button1->clicked();
+  });
+  kvx::TCellEditor *Editor = OpenEditor(Grid(), 2, 3);
+  ASSERT_NE(Editor, nullptr);
+  Editor->EllipsisButton().clicked();
+  ASSERT_TRUE(PumpUntil([&] { return Modal.AllUsed(); }));
+  test::PumpFor(100);
+  ExpectSent(test::LogoutRequest());
+  EXPECT_TRUE(Seen.empty());
+  EXPECT_EQ(Grid().RowCount(), 1);
+  EXPECT_FALSE(Defs().Visible());
+}
+
 TEST_F(Definitions, DisconnectingClosesTheEditorAndEmptiesIt) {
   OpenDefinitions(FiveDefinitions());
   EXPECT_TRUE(Defs().AddButton->get_sensitive());

@@ -180,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         IniImport{"OnlyThePressKey", "[Encoder]\nPressAction1=go\n", {{1, "", "", "go"}}, ""},
         IniImport{"NoEncoderSection", "[general]\nleftaction1=x\n", {}, ""},
+        // Lines the reader skips outside the encoder section are not the import's.
+        IniImport{"NoEncoderSectionAmongMess", "stray line\n[general]\nname=a\nname=b\n", {}, ""},
+        IniImport{"MessOnlyOutsideTheEncoderSection",
+                  "; settings\nstray=1\n[general]\nname=a\nNAME=b\nno equals\n"
+                  "[encoder]\nleftaction1=x\n[General]\nk=v\n[datalog]\nattributes\n",
+                  {{1, "x", "", ""}},
+                  ""},
         IniImport{"Empty", "", {}, ""},
         IniImport{"Messy",
                   "leftaction9=before any section\n"
@@ -196,7 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                   // The second [encoder] section is never read.
                   {{1, "spaced", "", ""}, {2, "", "prevpage", ""}},
                   "Some lines of c:\\kvx.ini could not be read and were skipped:\n"
-                  "line 1: leftaction9=before any section\n"
                   "line 4: this line has no equals sign\n"
                   "line 5: \x7f\xc3\xbe\xc3\xbf\n"
                   "line 6: leftaction1=second value\n"

@@ -170,7 +170,9 @@ TEST_F(DesignerPagesets, FailedSaveIsShownInTheProgressWindow) {
   EXPECT_EQ(PageSaveForm->Label1->get_text(), "Unable to save the XML on the device");
   EXPECT_EQ(PageSaveForm->Label2->get_text(), "");
   EXPECT_TRUE(PageSaveForm->Button1->get_sensitive());
-  EXPECT_EQ(Messages.size(), 1u); // the name's box only
+  // The name's box, then the one of the lost connection.
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_EQ(Messages[1], "The connection to the server has been lost");
 }
 
 TEST_F(DesignerPagesets, ScreenSizeSendsTheSixSettings) {

@@ -196,17 +196,24 @@ TEST_P(Reconnect, WhileVisibleReloadsEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, Reconnect, ::testing::Values(2, 3));
 
-TEST_F(DesignerWindow, FailedVersionCheckWhileVisibleRunsTheLoadThatReportsIt) {
+// The reload runs behind the logout and finds the connection gone: the
+// version's box is the only one.
+TEST_F(DesignerWindow, FailedVersionCheckWhileVisibleRunsTheLoadWithoutASecondBox) {
   Open(2);
   Peer.On(test::LogoutRequest(), test::Status());
   ASSERT_TRUE(test::Press(MainForm->DisconnectButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected; }));
+  Messages.clear();
   Peer.On(test::VersionRequest(), test::VersionReply(6));
   ClickRow(0);
   ASSERT_TRUE(test::Press(MainForm->ConnectButton));
-  ASSERT_TRUE(PumpUntil([&] { return Messages.size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return !Messages.empty() && !DeviceSocket; }));
   Settle();
-  EXPECT_EQ(Messages[1], "Unable to get the current page from the controller");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("The Pi is running protocol version 6"), std::string::npos);
+  // Nothing went out after the version request: the load found no connection.
+  EXPECT_EQ(Peer.Received().substr(Peer.Received().size() - test::VersionRequest().size()),
+            test::VersionRequest());
   EXPECT_FALSE(MainForm->Connected);
   EXPECT_EQ(D().PageGrid.RowCount(), 1);
 }

@@ -162,9 +162,13 @@ TEST_P(DeviceFileEdit, FetchesEditsAndUploadsTheEditorsBytes) {
   Peer.On(GetFileRequest(C.Path), GetFileReply(C.Fetched, C.FetchStatus))
       .On(PutFileRequest(C.Path, C.Uploaded), Wire().U8(0));
   bool IniHighlighted = false;
+  bool NoFileLine = false;
+  std::string Caption;
   Bytes Shown;
   ModalAnswer Answer(*ScriptEditor, [&] {
     IniHighlighted = ScriptEditor->SynEdit1.Highlighter() == &ScriptEditor->IniHighlighter;
+    NoFileLine = ScriptEditor->NoFileLabel->get_visible();
+    Caption = ScriptEditor->Caption();
     Shown = ScriptEditor->SynEdit1.Text();
     C.Edit();
     ScriptEditor->OKButton->clicked();
@@ -177,6 +181,12 @@ TEST_P(DeviceFileEdit, FetchesEditsAndUploadsTheEditorsBytes) {
   EXPECT_TRUE(Answer.Shown);
   EXPECT_TRUE(IniHighlighted);
   EXPECT_EQ(Shown, C.Fetched);
+  // Only a file the controller did not send is said to be missing.
+  EXPECT_EQ(NoFileLine, C.FetchStatus != 0);
+  EXPECT_EQ(ScriptEditor->NoFileLabel->get_text(),
+            "The controller sent no file: OK stores the text below as a new one.");
+  EXPECT_FALSE(ScriptEditor->NoFileLabel->get_visible());
+  EXPECT_EQ(Caption, "Script Editor");
   EXPECT_EQ(MainForm->EditBuffer, C.Uploaded);
   EXPECT_TRUE(Dialogs->Seen.empty());
   EXPECT_TRUE(MainForm->Connected);
@@ -279,15 +289,15 @@ TEST_F(MaintenanceTools, FetchLostHalfWayDisconnectsWithOneMessageAndOpensNoEdit
   EXPECT_EQ(Peer.Received(), AfterConnect() + GetFileRequest("c:\\config.txt"));
 }
 
-TEST_F(MaintenanceTools, FetchThatFindsNoConnectionShowsItsMessage) {
+TEST_F(MaintenanceTools, FetchThatFindsNoConnectionShowsNothing) {
   Peer.On(test::LogoutRequest(), Wire().U8(0));
   // Queued behind the logout: it runs once the connection has ended.
   MainForm->DisconnectButton->clicked();
   MainForm->EditIniButton->clicked();
   ASSERT_TRUE(WaitDisconnected());
   DrainCommands();
-  EXPECT_EQ(Infos(),
-            std::vector<std::string>{"Error: Unable to get the ini file from the device."});
+  // The disconnect ended it; the fetch behind it repeats nothing.
+  EXPECT_TRUE(Infos().empty());
   EXPECT_EQ(Peer.Received(), AfterConnect() + test::LogoutRequest());
 }
 

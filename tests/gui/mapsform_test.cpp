@@ -701,8 +701,8 @@ TEST_F(MapsFormTest, AFailedUploadDisconnects) {
   ASSERT_TRUE(test::Press(MapsForm->SendTuneButton));
   ASSERT_TRUE(PumpUntil([] { return !MainForm->Connected && !DeviceSocket; }));
   DrainCommands();
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Failed to send fuelmap.bin", "Failed to send sparkmap.bin",
-                                                "Failed to send afrmap.bin"}));
+  // The uploads queued behind the lost one say nothing of their own.
+  EXPECT_EQ(Messages, std::vector<std::string>{"Failed to send fuelmap.bin"});
   EXPECT_FALSE(MapsForm->SendTuneButton->get_sensitive());
   for (const std::string &L : Log())
     EXPECT_EQ(L.find("Successfully"), std::string::npos) << L;

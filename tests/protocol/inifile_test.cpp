@@ -107,6 +107,12 @@ TEST(IniFile, NamesTheLinesItCouldNotRead) {
       {1, "stray=1"},      {4, "garbage line"}, {7, "LEFTACTION1=again"}, {8, "[encoder"},
       {10, "[Encoder]"},   {11, "rightaction3=x"}, {14, "\x7f\xfe\xff"}};
   EXPECT_EQ(Got, Expected);
+  // Those of one section, its repeat included, in any letter case.
+  std::vector<int> InEncoder;
+  for (const TIniFile::TSkippedLine &L : Ini.SkippedIn("ENCODER"))
+    InEncoder.push_back(L.Line);
+  EXPECT_EQ(InEncoder, (std::vector<int>{4, 7, 8, 10, 11}));
+  EXPECT_TRUE(Ini.SkippedIn("missing").empty());
   EXPECT_EQ(Ini.ReadString("encoder", "leftaction1", ""), "next");
   EXPECT_EQ(Ini.ReadString("encoder", "pressaction2", ""), "go");
   EXPECT_EQ(Ini.ReadString("encoder", "rightaction3", "none"), "none");
