@@ -27,8 +27,10 @@ void TNestedLoop::AnswerWith(std::function<void()> Answer) {
   FAnswer = std::move(Answer);
   FTurns = 0;
   FPoll.disconnect();
+  // At the idle priority: an idle callback that keeps waiting for something
+  // would starve a lower one.
   FPoll = Glib::signal_timeout().connect(sigc::mem_fun(*this, &TNestedLoop::Poll), PollMs,
-                                         Glib::PRIORITY_LOW);
+                                         Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 bool TNestedLoop::Poll() {
