@@ -1,12 +1,17 @@
 #include "nestedloop.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace kvx {
 
 namespace {
 
-int &OpenLoops() {
-  static int Depth = 0;
-  return Depth;
+// The windows whose loops run, innermost last.
+std::vector<Gtk::Window *> &OpenLoops() {
+  static std::vector<Gtk::Window *> Windows;
+  return Windows;
 }
 
 // The loop turns a few times before an answer: what was waiting when the
@@ -16,11 +21,18 @@ const int PollMs = 5;
 
 } // namespace
 
-TNestedLoop::TNestedLoop(Gtk::Window &Window) : FWindow(Window), FDepth(++OpenLoops()) {}
+TNestedLoop::TNestedLoop(Gtk::Window &Window) : FWindow(Window) { OpenLoops().push_back(&Window); }
 
 TNestedLoop::~TNestedLoop() {
   FPoll.disconnect();
-  --OpenLoops();
+  auto &Open = OpenLoops();
+  auto Mine = std::find(Open.rbegin(), Open.rend(), &FWindow);
+  if (Mine != Open.rend())
+    Open.erase(std::next(Mine).base());
+}
+
+Gtk::Window *TNestedLoop::Innermost() {
+  return OpenLoops().empty() ? nullptr : OpenLoops().back();
 }
 
 void TNestedLoop::AnswerWith(std::function<void()> Answer) {
@@ -34,7 +46,7 @@ void TNestedLoop::AnswerWith(std::function<void()> Answer) {
 }
 
 bool TNestedLoop::Poll() {
-  if (OpenLoops() != FDepth || !FWindow.get_mapped() || ++FTurns < TurnsBeforeAnswer)
+  if (Innermost() != &FWindow || !FWindow.get_mapped() || ++FTurns < TurnsBeforeAnswer)
     return true;
   // Taken out first: the answer may run loops of its own, and this poll
   // source is done once it has answered.

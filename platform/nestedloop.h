@@ -22,6 +22,9 @@ public:
   // while a person reads the box) and no window opened since is still up.
   void AnswerWith(std::function<void()> Answer);
 
+  // The window whose loop runs innermost now, or null.
+  static Gtk::Window *Innermost();
+
   // Presses the button of Dialog that gives Response, as a click does.
   static void PressResponse(Gtk::Dialog &Dialog, int Response);
 
@@ -29,7 +32,6 @@ private:
   bool Poll();
 
   Gtk::Window &FWindow;
-  int FDepth;
   int FTurns = 0;
   std::function<void()> FAnswer;
   sigc::connection FPoll;

@@ -13,6 +13,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/nestedloop.h"
 
 namespace test {
 
@@ -63,10 +64,12 @@ inline void PumpFor(int Ms) {
 }
 
 // Runs Action once Form's ShowModal loop runs (from an idle callback inside
-// that loop), so a test can answer a modal window it is about to open.
+// that loop), so a test can answer a modal window it is about to open. A box
+// opened over the window is answered first: the box's loop could not end
+// while Action ran inside it.
 inline void WhenModal(kvx::TForm &Form, std::function<void()> Action) {
   Glib::signal_idle().connect([&Form, Action] {
-    if (!Form.InModalLoop())
+    if (!Form.InModalLoop() || kvx::TNestedLoop::Innermost() != &Form.Window())
       return true;
     Action();
     return false;
