@@ -33,8 +33,6 @@ bool RecvAll(int Handle, void *Data, std::size_t Length) {
   return true;
 }
 
-namespace {
-
 sockaddr_in Loopback(uint16_t Port) {
   sockaddr_in A{};
   A.sin_family = AF_INET;
@@ -42,6 +40,21 @@ sockaddr_in Loopback(uint16_t Port) {
   A.sin_port = htons(Port);
   return A;
 }
+
+uint16_t FreeLoopbackPort(int Type) {
+  int S = ::socket(AF_INET, Type | SOCK_CLOEXEC, 0);
+  sockaddr_in A = Loopback(0);
+  socklen_t Length = sizeof A;
+  bool Bound = S >= 0 && ::bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A) == 0 &&
+               ::getsockname(S, reinterpret_cast<sockaddr *>(&A), &Length) == 0;
+  if (S >= 0)
+    ::close(S);
+  if (!Bound)
+    throw std::runtime_error("bench: no free port");
+  return ntohs(A.sin_port);
+}
+
+namespace {
 
 void NoDelay(int Handle) {
   int One = 1;

@@ -9,7 +9,14 @@
 #include <thread>
 #include <vector>
 
+struct sockaddr_in;
+
 namespace bench {
+
+// 127.0.0.1 at Port.
+sockaddr_in Loopback(uint16_t Port);
+// A port of 127.0.0.1 free for a socket of Type (SOCK_STREAM, SOCK_DGRAM) now.
+uint16_t FreeLoopbackPort(int Type);
 
 bool SendAll(int Handle, const void *Data, std::size_t Length);
 bool RecvAll(int Handle, void *Data, std::size_t Length);

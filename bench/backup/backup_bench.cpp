@@ -109,17 +109,6 @@ private:
   bench::LoopbackPeer FPeer; // last: its threads use the members above
 };
 
-uint16_t FreeUdpPort() {
-  int S = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  socklen_t Length = sizeof A;
-  if (S < 0 || ::bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 ||
-      ::getsockname(S, reinterpret_cast<sockaddr *>(&A), &Length) != 0)
-    throw std::runtime_error("bench: no free port");
-  ::close(S);
-  return ntohs(A.sin_port);
-}
 
 TSocketPtr Connect(const BackupPeer &Peer) {
   auto S = std::make_shared<kvx::TcpClient>();
@@ -194,8 +183,9 @@ void Run() {
     throw std::runtime_error("bench: cannot make a temporary folder");
   const std::string Folder = Template.data();
   // The windows with their listeners on ports of their own and no HTTP port of the program's.
-  std::ofstream(Folder + "/kvxtools.ini") << "[general]\r\nbroadcastport=" << FreeUdpPort()
-                                          << "\r\nsyslogport=" << FreeUdpPort() << "\r\n";
+  std::ofstream(Folder + "/kvxtools.ini")
+      << "[general]\r\nbroadcastport=" << bench::FreeLoopbackPort(SOCK_DGRAM)
+      << "\r\nsyslogport=" << bench::FreeLoopbackPort(SOCK_DGRAM) << "\r\n";
   SetWebServerPortForTests(0);
   char Here[4096];
   if (!::getcwd(Here, sizeof Here) || ::chdir(Folder.c_str()) != 0)

@@ -3,6 +3,7 @@
 // same file from `python3 -m http.server` and, when it is installed, nginx
 // (sendfile on), all on 127.0.0.1 and read by the same minimal client.
 #include "../bench.h"
+#include "../loopback.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -34,33 +35,14 @@ constexpr int Count = 9;
 constexpr double PythonAim = 1;
 constexpr double NginxAim = 1 / 0.9;
 
-sockaddr_in Loopback(uint16_t Port) {
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  A.sin_port = htons(Port);
-  return A;
-}
-
 int Connect(uint16_t Port) {
   int S = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in A = Loopback(Port);
+  sockaddr_in A = bench::Loopback(Port);
   if (S >= 0 && ::connect(S, reinterpret_cast<sockaddr *>(&A), sizeof A) == 0)
     return S;
   if (S >= 0)
     ::close(S);
   return -1;
-}
-
-uint16_t FreePort() {
-  int S = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in A = Loopback(0);
-  socklen_t Length = sizeof A;
-  if (S < 0 || ::bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 ||
-      ::getsockname(S, reinterpret_cast<sockaddr *>(&A), &Length) != 0)
-    throw std::runtime_error("bench: no free port");
-  ::close(S);
-  return ntohs(A.sin_port);
 }
 
 // The client of every server: one GET, the answer read until the server
@@ -207,7 +189,7 @@ void Run() {
               FileSize >> 20, Count, WarmUp, PythonAim, NginxAim);
   const double MB = FileSize / 1e6;
   {
-    uint16_t Port = FreePort();
+    uint16_t Port = bench::FreeLoopbackPort(SOCK_STREAM);
     OtherServer Python({"python3", "-m", "http.server", std::to_string(Port), "--bind",
                         "127.0.0.1", "--directory", Root},
                        Port);
@@ -220,7 +202,7 @@ void Run() {
   if (Nginx.empty()) {
     std::printf("  vs nginx: skipped, nginx is not installed\n");
   } else {
-    uint16_t Port = FreePort();
+    uint16_t Port = bench::FreeLoopbackPort(SOCK_STREAM);
     OtherServer Server(NginxArguments(Nginx, Folder, Root, Port), Port);
     bench::Report("vs nginx (sendfile on)",
                   bench::RunPairs([&] { return Get(Port, "/update.bin"); }, ToolkitGet, WarmUp,
