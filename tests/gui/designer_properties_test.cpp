@@ -92,8 +92,9 @@ TEST_P(PropertyEditor, IsChosenByTheRowsNameAndType) {
   kvx::TCellEditor *Editor = EditProperty(C.Property.Name, C.Col);
   ASSERT_NE(Editor, nullptr);
   EXPECT_EQ(Editor->Kind(), C.Kind);
-  if (C.Kind == Pick)
+  if (C.Kind == Pick) {
     EXPECT_EQ(PickItems(*Editor), C.Items);
+  }
   for (bool TScreenDesigner::*Flag :
        {&TScreenDesigner::ScriptRow, &TScreenDesigner::BooleanRow, &TScreenDesigner::ImageRow,
         &TScreenDesigner::FontRow, &TScreenDesigner::ColoursRow, &TScreenDesigner::AttributeRow})
