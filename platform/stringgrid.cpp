@@ -168,10 +168,11 @@ TStringGrid::TStringGrid(Gtk::TreeView &View) : FView(View) {
 }
 
 TStringGrid::~TStringGrid() {
-  FEllipsisIdle.disconnect();
-  FReleaseIdle.disconnect();
+  // The editor's end schedules the release: cancel it before the idles go.
   if (FEditor)
     FEditor->Cancel();
+  FEllipsisIdle.disconnect();
+  FReleaseIdle.disconnect();
   FView.remove_all_columns();
   FView.unset_model();
 }
@@ -443,12 +444,16 @@ Gtk::CellEditable *TStringGrid::StartEdit(int Col, const Glib::ustring &PathText
     OnGetEditText(Col, Row, Text);
   // Not managed: the view destroys a managed editor as it removes it, while
   // the signal that ended the edit may still run in it. The grid frees it
-  // from the main loop once the edit is over.
+  // from the main loop once nothing uses it any more.
   FEditors.push_back(
       std::make_unique<TCellEditor>(Choice.Kind, Choice.PickList, DisplayText(Text)));
   TCellEditor *Editor = FEditors.back().get();
   Editor->signal_editing_done().connect(
       [this, Col, Row, Editor] { FinishEdit(Col, Row, Editor); });
+  // The view also ends an edit itself (a click on another row, a row that
+  // goes): it lets go of the editor in its own remove-widget handler, which
+  // runs before this one.
+  Editor->signal_remove_widget().connect([this, Editor] { EditorRemoved(Editor); }, true);
   Editor->OnEllipsis = [this, Col, Row, Editor] { EllipsisPressed(Col, Row, Editor); };
   Editor->OnFinished = [this] { ScheduleRelease(); };
   Editor->show();
@@ -457,11 +462,9 @@ Gtk::CellEditable *TStringGrid::StartEdit(int Col, const Glib::ustring &PathText
 }
 
 void TStringGrid::FinishEdit(int Col, int Row, TCellEditor *Editor) {
-  if (FEditor == Editor)
-    FEditor = nullptr;
-  else
-    return; // closed by the grid itself
-  ReleaseEditor(Editor);
+  if (FEditor != Editor)
+    return; // its end was signalled before
+  FEditor = nullptr;
   if (Editor->Cancelled() || Row >= FRowCount || Col >= ColCount())
     return;
   std::string Before = Cells(Col, Row);
@@ -497,13 +500,10 @@ void TStringGrid::EllipsisPressed(int Col, int Row, TCellEditor *Editor) {
   });
 }
 
-void TStringGrid::ReleaseEditor(TCellEditor *Editor) {
-  for (auto I = FEditors.begin(); I != FEditors.end(); ++I)
-    if (I->get() == Editor) {
-      FDoneEditors.push_back(std::move(*I));
-      FEditors.erase(I);
-      break;
-    }
+void TStringGrid::EditorRemoved(TCellEditor *Editor) {
+  // Removed without an end of edit: the view cancelled it.
+  if (FEditor == Editor)
+    FEditor = nullptr;
   ScheduleRelease();
 }
 
@@ -511,12 +511,12 @@ void TStringGrid::ScheduleRelease() {
   if (FReleaseIdle.connected())
     return;
   FReleaseIdle = Glib::signal_idle().connect([this] {
-    // An editor still ending its edit is freed once it has (it asks again).
-    FDoneEditors.erase(std::remove_if(FDoneEditors.begin(), FDoneEditors.end(),
-                                      [](const std::unique_ptr<TCellEditor> &E) {
-                                        return !E->Finishing();
-                                      }),
-                       FDoneEditors.end());
+    // An editor still in use is freed later: its release or removal asks again.
+    FEditors.erase(std::remove_if(FEditors.begin(), FEditors.end(),
+                                  [this](const std::unique_ptr<TCellEditor> &E) {
+                                    return E.get() != FEditor && !E->InUse();
+                                  }),
+                   FEditors.end());
     return false;
   });
 }

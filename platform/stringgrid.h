@@ -46,8 +46,11 @@ public:
   bool Cancelled() const { return FCancelled; }
   // True when the text differs from the one the editor opened with.
   bool Changed() const { return Text() != FOriginal; }
-  // True while the edit's end is being signalled; the editor must live on.
-  bool Finishing() const { return FFinishing; }
+
+  // True while the editor must live on: its end is being signalled, or the
+  // view still holds it (GTK ending an edit itself calls into it after the
+  // end-of-edit handler, which may run a nested loop).
+  bool InUse() const { return FFinishing || get_parent() != nullptr; }
 
   std::function<void()> OnEllipsis;
   // Runs once the end of the edit has been signalled.
@@ -165,8 +168,8 @@ private:
   bool OnButtonRelease(GdkEventButton *Event);
   Gtk::CellEditable *StartEdit(int Col, const Glib::ustring &Path);
   void FinishEdit(int Col, int Row, TCellEditor *Editor);
+  void EditorRemoved(TCellEditor *Editor);
   void EllipsisPressed(int Col, int Row, TCellEditor *Editor);
-  void ReleaseEditor(TCellEditor *Editor);
   void ScheduleRelease();
   void CellData(Gtk::CellRenderer *Renderer, const Gtk::TreeModel::iterator &Iter, int Col);
 
@@ -189,7 +192,8 @@ private:
   int FCol = 0;
   int FSilent = 0;
   TCellEditor *FEditor = nullptr;
-  std::vector<std::unique_ptr<TCellEditor>> FEditors, FDoneEditors;
+  // Every editor not yet freed: the open one and those GTK may still use.
+  std::vector<std::unique_ptr<TCellEditor>> FEditors;
   sigc::connection FEllipsisIdle, FReleaseIdle;
 };
 

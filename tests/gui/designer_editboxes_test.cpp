@@ -1,8 +1,8 @@
-// Cell edits of the table editors whose end shows a box. The box is the real
-// one: its own loop runs (the grid's idle work with it) and its OK button is
-// pressed from inside that loop. Afterwards nothing has reached the
-// controller, the cell shows what it held, and the next edit of the same cell
-// goes through.
+// Cell edits of the table editors whose end shows a box, ended by Return or
+// by a click on another row. The box is the real one: its own loop runs (the
+// grid's idle work with it) and its OK button is pressed from inside that
+// loop. Afterwards nothing of the edit has reached the controller, the cell
+// shows what it held, and the next edit of the same cell goes through.
 #include "editorsfixture.h"
 
 namespace {
@@ -106,23 +106,48 @@ protected:
   }
 };
 
-class EditEndsInABox : public TableEditors, public ::testing::WithParamInterface<BoxCase> {};
+// How the user leaves the cell: Return, or a click on another row, where GTK
+// ends the edit itself.
+enum class TLeave { Return, ClickOnAnotherRow };
+
+class EditEndsInABox : public TableEditors,
+                       public ::testing::WithParamInterface<std::tuple<BoxCase, TLeave>> {
+protected:
+  // Types Text into cell (Col, 2) and leaves it; a click goes to row 1 (on
+  // composites, that click shows entry 0 on the controller).
+  void TypeAndLeave(kvx::TStringGrid &Grid, int Col, const std::string &Text, TLeave Leave) {
+    Grid.EditCell(Col, 2);
+    ASSERT_TRUE(test::PumpUntil([&] { return Grid.Editor() != nullptr; }));
+    Grid.Editor()->Entry().set_text(Text);
+    if (Leave == TLeave::Return)
+      Grid.Editor()->Entry().activate();
+    else
+      test::ClickTreeRow(Grid.View(), 0, Col);
+    test::PumpFor(20);
+  }
+};
 
 TEST_P(EditEndsInABox, TheToolkitLivesOnAndTheNextEditGoesThrough) {
-  const BoxCase &Case = GetParam();
+  const BoxCase &Case = std::get<0>(GetParam());
+  const TLeave Leave = std::get<1>(GetParam());
   kvx::TStringGrid &Grid = OpenTable(Case.Editor);
   ASSERT_TRUE(test::PumpUntil([&] { return Grid.View().get_realized() && Grid.RowCount() > 2; }));
   // The row is picked first, as a user does before editing it; a click on
   // an entry shows it on the controller.
-  if (Case.Editor == TEditor::Composites)
+  const bool Composites = Case.Editor == TEditor::Composites;
+  if (Composites)
     Peer.On(test::ChangeCompositeRequest(1, 0, 1), test::Status());
   ClickGridRow(Grid, 2, Case.Col);
   Settle();
   Sent = Peer.Received();
   Seen.clear();
+  const bool Clicked = Leave == TLeave::ClickOnAnotherRow;
+  const Bytes ClickedEntry = Composites && Clicked ? test::ChangeCompositeRequest(1, 0, 0) : "";
+  if (!ClickedEntry.empty())
+    Peer.On(ClickedEntry, test::Status());
 
-  TypeIntoCell(Grid, Case.Col, 2, Case.Typed);
-  ExpectNothingSent();
+  TypeAndLeave(Grid, Case.Col, Case.Typed, Leave);
+  ExpectSent(ClickedEntry);
   ASSERT_EQ(Seen.size(), 1u);
   EXPECT_EQ(Seen[0].Kind, Case.Kind);
   EXPECT_NE(Seen[0].Text.find(Case.BoxText), std::string::npos) << Seen[0].Text;
@@ -130,17 +155,26 @@ TEST_P(EditEndsInABox, TheToolkitLivesOnAndTheNextEditGoesThrough) {
   EXPECT_EQ(Grid.Editor(), nullptr);
   EXPECT_TRUE(MainForm->Connected);
 
-  if (!Case.NextRequest.empty())
-    Peer.On(Case.NextRequest, test::Status());
-  TypeIntoCell(Grid, Case.Col, 2, Case.NextTyped);
-  ExpectSent(Case.NextRequest);
+  for (const Bytes &Request : {Case.NextRequest, ClickedEntry})
+    if (!Request.empty())
+      Peer.On(Request, test::Status());
+  TypeAndLeave(Grid, Case.Col, Case.NextTyped, Leave);
+  ExpectSent(Case.NextRequest + ClickedEntry);
   EXPECT_EQ(Grid.Cells(Case.Col, 2), Case.NextTyped);
+  EXPECT_EQ(Grid.Row(), Clicked ? 1 : 2);
   EXPECT_EQ(Seen.size(), 1u);
   EXPECT_TRUE(MainForm->Connected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditEndsInABox, ::testing::ValuesIn(BoxCases),
-                         [](const auto &I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EditEndsInABox,
+                         ::testing::Combine(::testing::ValuesIn(BoxCases),
+                                            ::testing::Values(TLeave::Return,
+                                                              TLeave::ClickOnAnotherRow)),
+                         [](const auto &I) {
+                           return std::string(std::get<0>(I.param).Name) +
+                                  (std::get<1>(I.param) == TLeave::Return ? "_Return"
+                                                                          : "_ClickOnAnotherRow");
+                         });
 
 // A reply that arrives while a box is up is handled inside the box's loop.
 // Here it is a failure: its own box opens over the first, the connection goes

@@ -255,34 +255,45 @@ TEST_F(StringGrid, TextTypedBeforeTheEllipsisEndsTheEditFirst) {
 }
 
 // A box shown from the end of an edit runs its own loop, in which the grid's
-// idle work runs too; the editor that ended must outlive it. Each way an edit
-// ends is answered through the real box, then the cell is edited again.
+// idle work runs too; the editor that ended must outlive it, also when GTK
+// ends the edit itself (a click on another row) and calls into the editor
+// after the handler. Each way an edit ends is answered through the real box
+// (a refusal, or the error box of a cell that is no number), then the rows
+// are clicked and the cell is edited again.
 TEST_F(StringGrid, ABoxFromTheEndOfAnEditLeavesTheGridWorking) {
+  kvx::InstallApplicationExceptionHandler();
+  auto Type = [](const char *Text) {
+    return [Text](kvx::TCellEditor &E) { E.Entry().set_text(Text); };
+  };
+  auto ClickRow1 = [this](kvx::TCellEditor &) { test::ClickTreeRow(View, 0, 1); };
   struct Case {
     const char *What;
     TCellEditorKind Kind;
-    std::function<void(kvx::TCellEditor &)> End;
+    bool Throws;
+    std::vector<std::function<void(kvx::TCellEditor &)>> End;
   } Cases[] = {
-      {"Return", TCellEditorKind::Text,
-       [](kvx::TCellEditor &E) {
-         E.Entry().set_text("refused");
-         E.Entry().activate();
-       }},
-      {"focus leaves", TCellEditorKind::Text,
-       [](kvx::TCellEditor &E) {
-         E.Entry().set_text("refused");
-         GdkEvent *Out = gdk_event_new(GDK_FOCUS_CHANGE);
-         Out->focus_change.window = GDK_WINDOW(g_object_ref(E.Entry().get_window()->gobj()));
-         Out->focus_change.in = FALSE;
-         gtk_widget_event(GTK_WIDGET(E.Entry().gobj()), Out);
-         gdk_event_free(Out);
-       }},
-      {"pick list", TCellEditorKind::PickList, [](kvx::TCellEditor &E) { E.PickItem(1); }},
-      {"typed, then ellipsis", TCellEditorKind::Ellipsis,
-       [](kvx::TCellEditor &E) {
-         E.Entry().set_text("refused");
-         E.EllipsisButton().clicked();
-       }},
+      {"Return", TCellEditorKind::Text, false,
+       {Type("refused"), [](kvx::TCellEditor &E) { E.Entry().activate(); }}},
+      {"focus leaves", TCellEditorKind::Text, false,
+       {Type("refused"),
+        [](kvx::TCellEditor &E) {
+          GdkEvent *Out = gdk_event_new(GDK_FOCUS_CHANGE);
+          Out->focus_change.window = GDK_WINDOW(g_object_ref(E.Entry().get_window()->gobj()));
+          Out->focus_change.in = FALSE;
+          gtk_widget_event(GTK_WIDGET(E.Entry().gobj()), Out);
+          gdk_event_free(Out);
+        }}},
+      {"pick list", TCellEditorKind::PickList, false,
+       {[](kvx::TCellEditor &E) { E.PickItem(1); }}},
+      {"typed, then ellipsis", TCellEditorKind::Ellipsis, false,
+       {Type("refused"), [](kvx::TCellEditor &E) { E.EllipsisButton().clicked(); }}},
+      {"click on another row", TCellEditorKind::Text, false, {Type("refused"), ClickRow1}},
+      {"click on another row from the ellipsis editor", TCellEditorKind::Ellipsis, false,
+       {Type("refused"), ClickRow1}},
+      {"click on another row, no number", TCellEditorKind::Text, true,
+       {Type("abc"), ClickRow1}},
+      {"Return, no number", TCellEditorKind::Text, true,
+       {Type("abc"), [](kvx::TCellEditor &E) { E.Entry().activate(); }}},
   };
   test::DialogAnswers Boxes;
   for (auto &C : Cases) {
@@ -297,8 +308,11 @@ TEST_F(StringGrid, ABoxFromTheEndOfAnEditLeavesTheGridWorking) {
     std::string Saved;
     Grid->OnGetEditText = [&](int, int, std::string &Text) { Saved = Text; };
     Grid->OnEditingDone = [&](int Col, int Row) {
-      if (Grid->Cells(Col, Row) == "kept")
+      std::string Text = Grid->Cells(Col, Row);
+      if (Text == Saved || Text == "kept")
         return;
+      if (C.Throws)
+        kvx::StrToInt(Text);
       kvx::ShowMessage("refused");
       Grid->SetCells(Col, Row, Saved);
     };
@@ -306,22 +320,47 @@ TEST_F(StringGrid, ABoxFromTheEndOfAnEditLeavesTheGridWorking) {
     Grid->SetCells(1, 2, "page1");
     auto *Editor = Edit(1, 2);
     ASSERT_NE(Editor, nullptr);
-    C.End(*Editor);
+    for (auto &Step : C.End)
+      Step(*Editor);
     test::PumpFor(50);
     ASSERT_EQ(Boxes.Seen.size(), 1u);
-    EXPECT_EQ(Boxes.Seen[0].Text, "refused");
+    EXPECT_EQ(Boxes.Seen[0].Text, C.Throws ? "\"abc\" is an invalid integer" : "refused");
     EXPECT_EQ(Grid->Cells(1, 2), "page1");
     EXPECT_EQ(Grid->Editor(), nullptr);
+
+    // Clicks on the rows open and end editors as GTK sees fit; unchanged
+    // text asks nothing.
+    for (int Row : {1, 1, 0, 2, 2, 0})
+      test::ClickTreeRow(View, Row, 1);
+    test::PumpFor(20);
+    if (Grid->Editor())
+      Grid->Editor()->Cancel();
+    test::PumpFor(20);
+    EXPECT_EQ(Boxes.Seen.size(), 1u);
 
     Grid->OnSelectEditor = nullptr;
     Editor = Edit(1, 2);
     ASSERT_NE(Editor, nullptr);
     Editor->Entry().set_text("kept");
-    Editor->Entry().activate();
+    test::ClickTreeRow(View, 0, 1);
     test::PumpFor(20);
     EXPECT_EQ(Grid->Cells(1, 2), "kept");
+    EXPECT_EQ(Grid->Editor(), nullptr);
     EXPECT_EQ(Boxes.Seen.size(), 1u);
   }
+}
+
+// Closing the grid with an editor open cancels the edit; nothing runs on the
+// grid afterwards.
+TEST_F(StringGrid, DestroyedWithAnEditorOpen) {
+  int Done = 0;
+  Grid->OnEditingDone = [&](int, int) { ++Done; };
+  auto *Editor = Edit(1, 2);
+  ASSERT_NE(Editor, nullptr);
+  Editor->Entry().set_text("dropped");
+  Grid.reset();
+  test::PumpFor(50);
+  EXPECT_EQ(Done, 0);
 }
 
 TEST_F(StringGrid, RefusedEditPutsTheOldTextBackAndCancelKeepsIt) {
