@@ -148,7 +148,8 @@ public:
   // True when a connection other than Used (the one a command was built
   // with, or none) has been made since: that command's outcome leaves it alone.
   bool ConnectedSince(const TSocketPtr &Used) const;
-  // The disconnect of a reply handler whose command was built with Used.
+  // The disconnect of a reply handler whose command was built with Used:
+  // DisconnectButtonClick, unless a connection has been made since.
   void DisconnectFrom(const TSocketPtr &Used);
 
   // Device maintenance tools.
