@@ -130,9 +130,11 @@ void ZipBitmap(const kvx::TLocalFile &Bitmap, int Handle, const std::string &Arc
   Info.tmz_date = {static_cast<uInt>(Local.tm_sec),  static_cast<uInt>(Local.tm_min),
                    static_cast<uInt>(Local.tm_hour), static_cast<uInt>(Local.tm_mday),
                    static_cast<uInt>(Local.tm_mon),  static_cast<uInt>(Local.tm_year + 1900)};
-  // Any deflate level unzips the same; the fastest keeps the patch quick.
+  // The area's size is the limit that matters: the smallest archive lets in
+  // every logo that can fit. The fastest level makes ordinary logos many
+  // times larger and is no quicker on them.
   bool Ok = zipOpenNewFileInZip(Zip, BaseName(Bitmap.Path()).c_str(), &Info, nullptr, 0, nullptr,
-                                0, nullptr, Z_DEFLATED, Z_BEST_SPEED) == ZIP_OK;
+                                0, nullptr, Z_DEFLATED, Z_BEST_COMPRESSION) == ZIP_OK;
   const std::size_t Chunk = 1u << 20;
   std::string Piece;
   try {

@@ -15,17 +15,17 @@ void SendCommand(std::unique_ptr<TKVXCommand> Command, TGUICallback Handler) {
 }
 
 void ReplyFailed(const TKVXCommand &Command, const std::string &Text, TThen Then) {
-  bool Disconnect = Then == TThen::Disconnect;
+  bool Disconnect = Then == TThen::Disconnect && MainForm;
   if (MainForm && MainForm->ConnectionLost(Command.SocketUsed())) {
     if (!Disconnect || Text.empty())
       return;
   } else if (!Command.HasSocket()) {
-    if (Disconnect && MainForm)
-      MainForm->DisconnectButtonClick();
+    if (Disconnect)
+      MainForm->DisconnectFrom(Command.SocketUsed());
     return;
   }
   if (!Text.empty())
     kvx::ShowMessage(Text);
-  if (Disconnect && MainForm)
-    MainForm->DisconnectButtonClick();
+  if (Disconnect)
+    MainForm->DisconnectFrom(Command.SocketUsed());
 }

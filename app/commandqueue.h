@@ -34,5 +34,6 @@ enum class TThen { Stay, Disconnect };
 // connection, Text is shown only by a handler that disconnects with it;
 // otherwise TMainForm::CheckConnection ends the connection and says so. A
 // command that found its connection already gone shows nothing: the user
-// was told when it went. Then = Disconnect ends the connection afterwards.
+// was told when it went. Then = Disconnect ends the command's connection
+// afterwards, never one made since the command was built.
 void ReplyFailed(const TKVXCommand &Command, const std::string &Text, TThen Then = TThen::Stay);

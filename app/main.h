@@ -145,6 +145,12 @@ public:
   // True when CheckConnection will end the connection Used and say so
   // (ReplyFailed decides with it what a handler shows).
   bool ConnectionLost(const TSocketPtr &Used) const;
+  // True when a connection other than Used (the one a command was built
+  // with, or none) has been made since: that command's outcome leaves it alone.
+  bool ConnectedSince(const TSocketPtr &Used) const;
+  // The disconnect of a reply handler whose command was built with Used:
+  // DisconnectButtonClick, unless a connection has been made since.
+  void DisconnectFrom(const TSocketPtr &Used);
 
   // Device maintenance tools.
   void EditIniButtonClick();

@@ -139,7 +139,7 @@ void TMainForm::LogoutDone() {
   // A logout that got no answer still ends the connection.
   std::unique_ptr<TKVXLogoutCommand> Command = CommandThread->TakeCurrentCommand<TKVXLogoutCommand>();
   // A late logout of an earlier connection leaves the one made since alone.
-  if (DeviceSocket && Command && Command->SocketUsed() != DeviceSocket)
+  if (Command && ConnectedSince(Command->SocketUsed()))
     return;
   if (DeviceSocket) {
     DeviceSocket->CloseSocket();
@@ -151,6 +151,15 @@ void TMainForm::LogoutDone() {
 bool TMainForm::ConnectionLost(const TSocketPtr &Used) const {
   return Connected && Used && Used == DeviceSocket && Used->Unusable() &&
          FLoggingOut.lock() != Used;
+}
+
+bool TMainForm::ConnectedSince(const TSocketPtr &Used) const {
+  return DeviceSocket && DeviceSocket != Used;
+}
+
+void TMainForm::DisconnectFrom(const TSocketPtr &Used) {
+  if (!ConnectedSince(Used))
+    DisconnectButtonClick();
 }
 
 void TMainForm::CheckConnection(const TSocketPtr &Used) {

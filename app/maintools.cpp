@@ -176,6 +176,8 @@ void TMainForm::RebootDeviceClick() {
 
 void TMainForm::DeviceRebootDone() {
   // The controller goes away whatever it answered.
-  CommandThread->TakeCurrentCommand<TKVXRebootDeviceCommand>().reset();
-  DisconnectButtonClick();
+  std::unique_ptr<TKVXRebootDeviceCommand> Command =
+      CommandThread->TakeCurrentCommand<TKVXRebootDeviceCommand>();
+  if (Command)
+    DisconnectFrom(Command->SocketUsed());
 }

@@ -15,9 +15,15 @@ namespace kvx {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &What, const std::string &Path, int Error) {
-  throw EInOutError(What + " " + Path + ": " + std::strerror(Error));
+std::string Failure(const std::string &What, const std::string &Path, int Error) {
+  return What + " " + Path + ": " + std::strerror(Error);
 }
+
+[[noreturn]] void Fail(const std::string &What, const std::string &Path, int Error) {
+  throw EInOutError(Failure(What, Path, Error));
+}
+
+TRenameCall PutBackRename = ::rename;
 
 class TFd {
 public:
@@ -277,15 +283,21 @@ void TFileReplacement::Commit() {
     bool Replaced = false;
   };
   std::vector<TOld> Old(FStaged.size());
+  // Says where the old files are that could not be put back: they stay
+  // under their second names rather than be lost.
   auto Undo = [&] {
+    std::string Left;
     for (std::size_t I = 0; I < Old.size(); ++I) {
       if (Old[I].Replaced && Old[I].Link.empty())
         ::unlink(FStaged[I].Target.c_str());
-      else if (Old[I].Replaced)
-        ::rename(Old[I].Link.c_str(), FStaged[I].Target.c_str());
-      else if (!Old[I].Link.empty())
+      else if (Old[I].Replaced &&
+               PutBackRename(Old[I].Link.c_str(), FStaged[I].Target.c_str()) != 0)
+        Left += " The old contents of " + FStaged[I].Target +
+                " could not be put back; they are in " + Old[I].Link + ".";
+      else if (!Old[I].Replaced && !Old[I].Link.empty())
         ::unlink(Old[I].Link.c_str());
     }
+    return Left;
   };
   // The last file renamed needs none: when its rename fails, it is unchanged.
   for (std::size_t I = 0; I + 1 < FStaged.size(); ++I) {
@@ -298,9 +310,9 @@ void TFileReplacement::Commit() {
   }
   for (std::size_t I = 0; I < FStaged.size(); ++I) {
     if (::rename(FStaged[I].Temporary.c_str(), FStaged[I].Target.c_str()) != 0) {
-      int Error = errno;
-      Undo();
-      Fail("Unable to replace", FStaged[I].Target, Error);
+      std::string Text = Failure("Unable to replace", FStaged[I].Target, errno);
+      std::string Left = Undo();
+      throw EInOutError(Left.empty() ? Text : Text + "." + Left);
     }
     Old[I].Replaced = true;
   }
@@ -314,6 +326,8 @@ void TFileReplacement::Commit() {
   }
   FStaged.clear();
 }
+
+void SetPutBackRenameForTests(TRenameCall Rename) { PutBackRename = Rename ? Rename : ::rename; }
 
 void ReplaceLocalFile(const std::string &Path, const std::string &Contents) {
   TFileReplacement Replacement;

@@ -68,7 +68,8 @@ public:
   // made while they are written.
   void Stage(const std::string &Path, const std::function<void(int Handle)> &Write);
   // Renames every staged temporary over its file; when one rename fails, the
-  // files already replaced get their old contents back.
+  // files already replaced get their old contents back. An old file that
+  // cannot be put back stays under its second name, which the error names.
   void Commit();
 
 private:
@@ -82,6 +83,12 @@ private:
   };
   std::vector<TStaged> FStaged;
 };
+
+// The rename that puts an old file back after a failed commit: ::rename,
+// unless a test stands in one that fails (null puts ::rename back). No file
+// system fails it on cue once the renames over the same names succeeded.
+using TRenameCall = int (*)(const char *From, const char *To);
+void SetPutBackRenameForTests(TRenameCall Rename);
 
 // Replaces (or creates) one file.
 void ReplaceLocalFile(const std::string &Path, const std::string &Contents);

@@ -89,11 +89,13 @@ void Run() {
   };
 
   std::printf("  %zu MiB image (MB = 10^6 bytes), %d pairs after %d warm-up pair;\n"
-              "  aim: a patch at most %.0f times as long as cp of the image.\n",
+              "  aim: a patch of a ready archive at most %.0f times as long as cp of the image.\n"
+              "  The patch that zips the bitmap first zips at the best level, so that every\n"
+              "  logo whose archive fits the area is taken: it is shown against cp, with no aim.\n",
               KernelSize >> 20, Count, WarmUp, Aim);
   const double MB = KernelSize / 1e6;
   bench::Report("patch, bitmap zipped first",
-                bench::RunPairs(Cp, [&] { return Patch(Bitmap); }, WarmUp, Count), Aim, "MB/s",
+                bench::RunPairs(Cp, [&] { return Patch(Bitmap); }, WarmUp, Count), 0, "MB/s",
                 MB);
   std::string Archive = Folder + "/logo.zip";
   bench::Report("patch, archive ready",

@@ -338,6 +338,93 @@ TEST_P(RefusedKernelTest, LeavesTheKernelByteIdentical) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedKernelTest, ::testing::ValuesIn(RefusedKernels),
                          [](const auto &I) { return std::string(I.param.Name); });
 
+// An 800 x 480 bitmap of 32-bit pixels behind a 54-byte header, in bands of
+// 16 equal rows; each band's row takes Colours colours in a pseudo-random
+// order. Rows repeat far back in the stream, and the fewer the colours, the
+// deeper a deflate level must search for them.
+std::string BandedBitmap(uint32_t Colours) {
+  std::string B = "BM" + std::string(52, '\0');
+  uint32_t Seed = 1;
+  for (int Band = 0; Band < 30; ++Band) {
+    std::string Row;
+    for (int X = 0; X < 800; ++X) {
+      Seed = Seed * 1103515245u + 12345u;
+      uint32_t C = (Seed >> 16) % Colours;
+      Row += std::string{static_cast<char>(C * 70 + Band * 16), static_cast<char>(C * 150 + 40),
+                         static_cast<char>(C * 30 + 200 - Band), '\xff'};
+    }
+    for (int Y = 0; Y < 16; ++Y)
+      B += Row;
+  }
+  return B;
+}
+
+struct LogoCase {
+  const char *Name;
+  std::string Bitmap;
+  bool Fits;
+};
+
+// Deflated sizes at the fastest, the default and the best level: the colour
+// bands about 429, 40 and 40 KB, the two-colour bands about 155, 87 and 15 KB,
+// the flat bands a few hundred bytes, the noise over a megabyte at any level.
+const std::size_t LogoArea = 64000;
+const LogoCase Logos[] = {
+    {"colour_bands", BandedBitmap(32), true},
+    {"two_colour_bands", BandedBitmap(2), true},
+    {"flat_bands", BandedBitmap(1), true},
+    {"noise", "BM" + std::string(52, '\0') + Noise(800 * 480 * 4, 11), false},
+};
+
+class LogoTest : public BootPatch, public ::testing::WithParamInterface<LogoCase> {};
+
+TEST_P(LogoTest, IsAcceptedWhenItsSmallestArchiveFits) {
+  const LogoCase &L = GetParam();
+  const std::size_t M = 0x4000;
+  std::string Original = Kernel(0x20000, M, LogoArea, 60000);
+  std::string K = Write("kernel.img", Original);
+  Patch(K, Write("logo.bmp", L.Bitmap));
+  EXPECT_TRUE(Messages.empty());
+
+  std::string Zip = Work + "/logo.zip";
+  EXPECT_EQ(PatchForm->Edit2->get_text(), Zip);
+  std::string Archive = Read(Zip);
+  ZipEntry E = ReadZip(Zip);
+  EXPECT_EQ(E.Name, "logo.bmp");
+  EXPECT_TRUE(E.CrcOk);
+  EXPECT_TRUE(E.Content == L.Bitmap);
+  std::string N = std::to_string(Archive.size());
+  std::vector<std::string> Want = {"found header at offset 00004000",
+                                   "There are 64000 bytes available",
+                                   "The current zip size is 60000 bytes"};
+  if (L.Fits) {
+    Want.insert(Want.end(), {"the zip size being inserted is " + N, "The new zip size is " + N + " bytes",
+                             "Successfully patched the kernel with the new boot image"});
+  } else {
+    Want.push_back("The image you want to add is too large. Limit is 64000 bytes. Your image is " +
+                   N + " bytes");
+  }
+  EXPECT_EQ(Log(), Want);
+
+  // Accepted: the size field and the area's first bytes are the archive's;
+  // every other byte is as it was. Refused: the kernel is as it was.
+  std::string Patched = Read(K);
+  ASSERT_EQ(Patched.size(), Original.size());
+  std::string Expected = Original;
+  if (L.Fits) {
+    ASSERT_LE(Archive.size(), LogoArea);
+    PutLe32(Expected, M - 9, static_cast<uint32_t>(Archive.size()));
+    Expected.replace(M + 15, Archive.size(), Archive);
+  }
+  EXPECT_EQ(Le32(Patched, M - 9), L.Fits ? Archive.size() : 60000u);
+  EXPECT_EQ(Le32(Patched, M - 5), LogoArea);
+  EXPECT_TRUE(Patched == Expected);
+  ExpectNoTemporaries();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logos, LogoTest, ::testing::ValuesIn(Logos),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
 TEST_F(BootPatch, MissingOrUnreadableFilesAreReportedInABox) {
   std::string Original = Kernel(0x1000, 0x800, 0x400);
   std::string K = Write("kernel.img", Original);

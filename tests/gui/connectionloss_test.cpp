@@ -4,8 +4,11 @@
 // window's; commands that run after the loss show nothing.
 #include "editorsfixture.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "app/backup.h"
 #include "app/CreateMapsForm.h"
@@ -29,6 +32,15 @@ Bytes ListRequest(const std::string &Directory, const std::string &Mask) {
   return Wire().U16(49).Str(Directory).Str(Mask);
 }
 Bytes ZoneListReply() { return Wire().Str("UTC").Str("UTC").Str("Europe/Paris").Str("<END>").U8(0); }
+
+// The texts of the message boxes among the boxes shown.
+std::vector<std::string> MessageBoxes(const std::vector<kvx::TDialogRequest> &Seen) {
+  std::vector<std::string> Texts;
+  for (const kvx::TDialogRequest &R : Seen)
+    if (R.Kind == kvx::TDialogKind::Message)
+      Texts.push_back(R.Text);
+  return Texts;
+}
 
 class LostLink;
 
@@ -79,13 +91,7 @@ public:
     BackupForm->FolderEdit->set_text(Target);
     ASSERT_TRUE(test::Press(BackupForm->BackupButton));
   }
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> Texts;
-    for (const kvx::TDialogRequest &R : Seen)
-      if (R.Kind == kvx::TDialogKind::Message)
-        Texts.push_back(R.Text);
-    return Texts;
-  }
+  std::vector<std::string> Boxes() const { return MessageBoxes(Seen); }
 };
 
 const LossCase Cases[] = {
@@ -260,6 +266,141 @@ TEST_P(LostLink, ShowsOneBoxAndEndsDisconnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostLink, ::testing::ValuesIn(Cases),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+// The toolkit's hand-over, except that it holds back the hand-over of one
+// finished command until the test lets it go: as when the GUI thread serves
+// the user's clicks before the reply handler of a command that has already
+// run.
+class HeldHandover : public TSynchronizer {
+public:
+  using TPick = std::function<bool(TKVXCommand *)>;
+
+  // Command thread.
+  void Synchronize(const std::function<void()> &Call) override {
+    {
+      std::unique_lock<std::mutex> Lock(FLock);
+      if (FPick && FPick(CommandThread->CurrentCommand())) {
+        FPick = nullptr;
+        FHeld = true;
+        // Bounded, so that a failed test cannot stop the thread for good.
+        FChanged.wait_for(Lock, std::chrono::seconds(60), [this] { return !FHeld; });
+        FHeld = false;
+      }
+    }
+    FGui.Synchronize(Call);
+  }
+
+  // The next hand-over of a command that Pick picks waits for Release.
+  void Hold(TPick Pick) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FPick = std::move(Pick);
+  }
+  bool Holding() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FHeld;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> Lock(FLock);
+      FHeld = false;
+    }
+    FChanged.notify_all();
+  }
+  void Reset() {
+    Hold(nullptr);
+    Release();
+  }
+
+private:
+  kvx::GuiHandover FGui;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  TPick FPick;
+  bool FHeld = false;
+};
+
+struct LateCase {
+  const char *Name;
+  // What the user presses while the logout of the lost connection waits to
+  // be handled; the command it queues still holds that connection.
+  std::function<void()> Press;
+};
+
+// The link is lost, and the user connects again before the reply handler of
+// a command of the lost connection has run: its failure ends nothing.
+class Reconnected : public test::DesignerFixture, public ::testing::WithParamInterface<LateCase> {
+protected:
+  void SetUp() override {
+    DesignerFixture::SetUp();
+    // Made once, in the GUI thread, and kept: the command thread may use it
+    // until the next test installs its own.
+    static HeldHandover *Handover = new HeldHandover;
+    Held = Handover;
+    CommandThread->SetSynchronizer(Held);
+  }
+  void TearDown() override {
+    Held->Reset();
+    DesignerFixture::TearDown();
+  }
+
+  HeldHandover *Held = nullptr;
+};
+
+const LateCase LateCases[] = {
+    {"second_disconnect", [] { ASSERT_TRUE(test::Press(MainForm->DisconnectButton)); }},
+    {"reboot", [] { ASSERT_TRUE(test::Press(MainForm->RebootDevice)); }},
+    {"map_tables_sent",
+     [] {
+       ASSERT_TRUE(test::Press(MainForm->CreateMapsButton));
+       ASSERT_TRUE(test::Press(MapsForm->SendTuneButton));
+     }},
+};
+
+TEST_P(Reconnected, AFailureOfTheLostConnectionLeavesTheNewOneUp) {
+  Start();
+  Connect();
+  Seen.clear();
+  // The fetch loses the link; the second connection answers its version check.
+  Peer.Expect(test::GetFileRequest("c:\\kvx.ini"))
+      .Drop()
+      .On(test::VersionRequest(), test::VersionReply(7));
+  Held->Hold([](TKVXCommand *C) { return dynamic_cast<TKVXLogoutCommand *>(C) != nullptr; });
+  ASSERT_TRUE(test::Press(MainForm->EditIniButton));
+  ASSERT_TRUE(PumpUntil([&] { return Held->Holding(); }));
+  TSocketPtr Gone = DeviceSocket;
+  ASSERT_TRUE(MainForm->Connected);
+
+  GetParam().Press();
+  // The logout is handled; the next command, queued behind it, has failed
+  // and waits to be handed back while the user connects again.
+  Held->Hold([](TKVXCommand *) { return true; });
+  Held->Release();
+  ASSERT_TRUE(PumpUntil([&] { return Held->Holding(); }));
+  EXPECT_FALSE(MainForm->Connected);
+  EXPECT_EQ(MainForm->Caption(), "KVX Tools");
+  ASSERT_TRUE(test::Press(MainForm->ConnectButton));
+  ASSERT_TRUE(MainForm->Connected);
+  TSocketPtr New = DeviceSocket;
+  ASSERT_NE(New, Gone);
+  Held->Release();
+
+  ASSERT_TRUE(PumpUntil([] { return MainForm->Caption() == "KVX Tools (127.0.0.1) v2.00"; }));
+  Settle();
+  EXPECT_EQ(test::Hex(Peer.Received()),
+            test::Hex(test::VersionRequest() + test::GetFileRequest("c:\\kvx.ini") +
+                      test::VersionRequest()));
+  EXPECT_EQ(Peer.Connections(), 2);
+  EXPECT_EQ(DeviceSocket, New);
+  EXPECT_TRUE(MainForm->Connected);
+  EXPECT_EQ(MainForm->Caption(), "KVX Tools (127.0.0.1) v2.00");
+  EXPECT_FALSE(MainForm->ConnectButton->get_sensitive());
+  EXPECT_TRUE(MainForm->DisconnectButton->get_sensitive());
+  EXPECT_TRUE(MapsForm->SendTuneButton->get_sensitive());
+  EXPECT_EQ(MessageBoxes(Seen), std::vector<std::string>{Lost});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reconnected, ::testing::ValuesIn(LateCases),
                          [](const auto &I) { return std::string(I.param.Name); });
 
 } // namespace

@@ -3,10 +3,13 @@
 // tests themselves, and the uploads as the fake controller received them.
 #include "appfixture.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -501,6 +504,87 @@ TEST_F(MapsFormTest, AFileThatCannotBeReplacedLeavesAllThreeAndTheRecordsAsTheyW
   ExpectMaps(Tunes[2]);
   EXPECT_TRUE(Logged("Processing Complete."));
 }
+
+// The map files whose old contents the put-back of a failed run cannot
+// rename back, as on a disk that fails or turns read-only under the run.
+std::vector<std::string> StuckPutBacks;
+
+int PutBackUnlessStuck(const char *From, const char *To) {
+  for (const std::string &Name : StuckPutBacks)
+    if (Name == To) {
+      errno = EROFS;
+      return -1;
+    }
+  return ::rename(From, To);
+}
+
+struct StuckCase {
+  const char *Name;
+  std::vector<std::string> Stuck;
+};
+
+const StuckCase StuckCases[] = {
+    {"first_file", {"fuelmap.bin"}},
+    {"second_file", {"sparkmap.bin"}},
+    {"both_files", {"fuelmap.bin", "sparkmap.bin"}},
+};
+
+class StuckPutBack : public MapsFormTest, public ::testing::WithParamInterface<StuckCase> {
+protected:
+  void TearDown() override {
+    kvx::SetPutBackRenameForTests(nullptr);
+    StuckPutBacks.clear();
+    std::filesystem::remove_all(Work + "/afrmap.bin");
+    MapsFormTest::TearDown();
+  }
+};
+
+TEST_P(StuckPutBack, TheBoxNamesWhereTheOldFilesAreAndLeavesThemThere) {
+  StartHere();
+  Process("one.msq", TuneOf(Tunes[0]));
+  const std::string Old[] = {Read("fuelmap.bin"), Read("sparkmap.bin")};
+  // afrmap.bin, renamed last, is a folder: the run puts the first two back.
+  ASSERT_EQ(::unlink((Work + "/afrmap.bin").c_str()), 0);
+  ASSERT_EQ(::mkdir((Work + "/afrmap.bin").c_str(), 0700), 0);
+  StuckPutBacks = GetParam().Stuck;
+  kvx::SetPutBackRenameForTests(PutBackUnlessStuck);
+
+  Messages.clear();
+  Process("two.msq", TuneOf(Tunes[2]));
+  EXPECT_FALSE(Logged("Processing Complete."));
+  const std::string Names[] = {"fuelmap.bin", "sparkmap.bin"};
+  const std::string New[] = {Expected(Tunes[2].Fuel, Tunes[2].Kind).Bytes,
+                             Expected(Tunes[2].Spark, Tunes[2].Kind).Bytes};
+  std::string Box = "Unable to replace afrmap.bin: Is a directory.";
+  std::set<std::string> Kept;
+  for (int I = 0; I < 2; ++I) {
+    bool Stuck = std::count(StuckPutBacks.begin(), StuckPutBacks.end(), Names[I]) > 0;
+    // A stuck file keeps the run's contents; its old ones are under the
+    // one other name that starts with its own.
+    EXPECT_EQ(Hex(Read(Names[I])), Hex(Stuck ? New[I] : Old[I])) << Names[I];
+    std::vector<std::string> Others;
+    for (const auto &Entry : std::filesystem::directory_iterator(Work)) {
+      std::string Name = Entry.path().filename().string();
+      if (Name.rfind("." + Names[I] + ".", 0) == 0)
+        Others.push_back(Name);
+    }
+    ASSERT_EQ(Others.size(), Stuck ? 1u : 0u) << Names[I];
+    if (Stuck) {
+      EXPECT_EQ(Hex(Read(Others[0])), Hex(Old[I]));
+      Box += " The old contents of " + Names[I] + " could not be put back; they are in " +
+             Others[0] + ".";
+      Kept.insert(Others[0]);
+    }
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{Box});
+  for (const auto &Entry : std::filesystem::directory_iterator(Work)) {
+    std::string Name = Entry.path().filename().string();
+    EXPECT_TRUE(Name[0] != '.' || Kept.count(Name)) << "left behind: " << Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StuckPutBack, ::testing::ValuesIn(StuckCases),
+                         [](const auto &I) { return std::string(I.param.Name); });
 
 struct BrokenTune {
   const char *Name;
