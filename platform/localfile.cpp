@@ -288,14 +288,15 @@ void TFileReplacement::Commit() {
   auto Undo = [&] {
     std::string Left;
     for (std::size_t I = 0; I < Old.size(); ++I) {
-      if (Old[I].Replaced && Old[I].Link.empty())
+      if (!Old[I].Replaced) {
+        if (!Old[I].Link.empty())
+          ::unlink(Old[I].Link.c_str());
+      } else if (Old[I].Link.empty()) {
         ::unlink(FStaged[I].Target.c_str());
-      else if (Old[I].Replaced &&
-               PutBackRename(Old[I].Link.c_str(), FStaged[I].Target.c_str()) != 0)
+      } else if (PutBackRename(Old[I].Link.c_str(), FStaged[I].Target.c_str()) != 0) {
         Left += " The old contents of " + FStaged[I].Target +
                 " could not be put back; they are in " + Old[I].Link + ".";
-      else if (!Old[I].Replaced && !Old[I].Link.empty())
-        ::unlink(Old[I].Link.c_str());
+      }
     }
     return Left;
   };

@@ -48,7 +48,7 @@ private:
     std::string Dir = FHome + Path;
     std::error_code Error;
     std::filesystem::create_directories(Dir, Error);
-    // The runtime folder must be the user's alone.
+    // The runtime folder must be the user's alone; the others may as well.
     chmod(Dir.c_str(), 0700);
     if (Variable)
       setenv(Variable, Dir.c_str(), 1);
